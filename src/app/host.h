@@ -1,0 +1,88 @@
+// The Host owns the whole job: the channel table and link buffers, the selected part, the
+// settings, the images, the information log and the form models. The parts of the system are
+// free functions over it. One Host per program; no globals.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/log_cfg_form.h"
+#include "app/main_form.h"
+#include "channel/channel_state.h"
+#include "core/clock.h"
+#include "core/dialogs.h"
+#include "core/info_log.h"
+#include "core/random.h"
+#include "core/serial.h"
+#include "link/firmware_image.h"
+#include "link/link_buffers.h"
+#include "link/receive_guard.h"
+#include "options/opt_form.h"
+#include "target/config_sn_form.h"
+#include "target/form_ofs_addr.h"
+#include "target/image_store.h"
+#include "target/prog_settings.h"
+#include "target/selected_chip.h"
+
+namespace vexlon {
+
+// The outside world as the core sees it.
+struct Platform {
+    Clock& clock;
+    Random& random;
+    Dialogs& dialogs;
+    SerialDevices& devices;
+    std::array<SerialPort*, kMaxChannels> ports;  // SPComm1 .. SPComm8
+};
+
+struct Host {
+    explicit Host(const Platform& platform);
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    Platform platform;
+    InfoLog log;
+
+    // Channels.
+    ChannelTable ch;
+    std::array<LinkBuffers, kMaxChannels> links{};
+    std::array<ReceiveGuard, kMaxChannels> receiveGuards{};
+
+    // Target and job.
+    SelectedChip chip;
+    ProgSettings settings;
+    SerialNumberSettings sn;
+    ImageStore images;
+    std::array<std::uint16_t, 4> reservedChecksums{};  // words 1..4 in project-file order
+    std::uint32_t reservedAddress = 0;
+    std::uint32_t readStart = 0;
+    std::uint16_t readLength = 0;
+    FirmwareImage firmware;
+
+    // Forms that live for the whole run.
+    MainForm form;
+    FormOfsAddr formOfsAddr;
+    ConfigSNForm configSN;
+    LogCfgForm logCfg;
+    CfgCPTxOptForm optForm;
+
+    // Start-up.
+    std::string startDirectory;
+    std::string projectArgument;
+    bool startedWithProject = false;
+    bool discoveryPending = false;
+
+    SerialPort& Port(int channel) { return *platform.ports[static_cast<std::size_t>(channel - 1)]; }
+    LinkBuffers& Link(int channel) { return links[static_cast<std::size_t>(channel - 1)]; }
+    Gauge& GaugeOf(int channel) { return form.GaugeOf(channel); }
+    Dialogs& dialogs() { return platform.dialogs; }
+    Clock& clock() { return platform.clock; }
+    Random& random() { return platform.random; }
+};
+
+// Heap-allocates a Host: it holds the 4-MB image and eight sets of link buffers.
+std::unique_ptr<Host> MakeHost(const Platform& platform);
+
+}  // namespace vexlon

@@ -1,0 +1,76 @@
+// The state of the eight channels: one ChannelState per programmer unit, the values the channels
+// share, the operation codes and the time-out values the operations load.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vexlon {
+
+inline constexpr int kMaxChannels = 8;
+
+// Operation codes (OpCode).
+inline constexpr std::uint8_t opDownload = 0;
+inline constexpr std::uint8_t opErase = 3;
+inline constexpr std::uint8_t opBlankCheck = 5;
+inline constexpr std::uint8_t opProgram = 7;
+inline constexpr std::uint8_t opVerify = 9;
+inline constexpr std::uint8_t opReadFlash = 13;
+inline constexpr std::uint8_t opWriteOptionBytes = 19;
+inline constexpr std::uint8_t opReadOptionBytes = 21;
+inline constexpr std::uint8_t opReadChipId = 22;
+inline constexpr std::uint8_t opReadAddress = 37;
+inline constexpr std::uint8_t opFirmwareUpgrade = 160;
+inline constexpr std::uint8_t opIdle = 240;
+
+// Phase of a block transfer.
+inline constexpr std::uint8_t kPhaseMain = 0;  // for a download: the configuration step
+inline constexpr std::uint8_t kPhaseEep = 1;
+inline constexpr std::uint8_t kPhaseDownloadBlocks = 2;
+
+// Time-out values in 10-ms ticks.
+inline constexpr std::uint16_t kTimeoutUntimed = 500;
+inline constexpr std::uint16_t kTimeoutAfterReceive = 1000;
+inline constexpr std::uint16_t kTimeoutIdentify = 500;
+inline constexpr std::uint16_t kTimeoutOfflineOpen = 300;
+inline constexpr std::uint16_t kTimeoutAfterProgramBlock = 300;
+inline constexpr std::uint16_t kTimeoutEepPhase = 500;
+
+struct ChannelState {
+    std::uint8_t OpCode = 0;
+    std::uint8_t Phase = 0;
+    std::uint16_t BlockPos = 0;
+    std::uint16_t BlockTotal = 0;
+    std::uint16_t TimeoutTicks = 0;
+    std::uint8_t Busy = 0;
+    std::uint8_t Connected = 0;
+    std::uint8_t AutoChain = 0;
+    std::uint16_t RxLength = 0;
+    std::uint32_t OkCount = 0;
+    std::uint32_t NgCount = 0;
+    std::string PortName;
+};
+
+struct ChannelTable {
+    std::array<ChannelState, kMaxChannels> channels{};
+    std::uint8_t ChannelCount = 8;
+    std::uint8_t DevicesFound = 0;
+    std::uint32_t OnlineCounter = 0;
+    std::uint32_t TotalOk = 0;
+    std::uint32_t TotalNg = 0;
+    std::uint32_t ResultsSinceSave = 0;
+
+    // Channels are numbered 1 to 8.
+    ChannelState& operator[](int channel) {
+        return channels[static_cast<std::size_t>(channel - 1)];
+    }
+    const ChannelState& operator[](int channel) const {
+        return channels[static_cast<std::size_t>(channel - 1)];
+    }
+
+    // What the first show of the main window clears; counters of the units' own runs stay.
+    void ResetAtFirstShow();
+};
+
+}  // namespace vexlon

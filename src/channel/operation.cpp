@@ -1,0 +1,83 @@
+#include "channel/operation.h"
+
+#include <array>
+#include <utility>
+
+#include "app/host.h"
+#include "core/format.h"
+
+namespace vexlon {
+
+namespace {
+
+constexpr std::array<std::pair<std::uint8_t, const char*>, 24> kMessages{{
+    {0x00, "操作成功！"},
+    {0x04, "芯片未擦除！"},
+    {0x06, "操作成功！"},
+    {0x0B, "芯片没有响应！"},
+    {0x10, "芯片已被写保护！"},
+    {0x13, "芯片已被读保护！"},
+    {0x23, "数据包校验错误！"},
+    {0x25, "不认识的命令！"},
+    {0x2A, "数据包错误！"},
+    {0x2C, "Flash Memory错误！"},
+    {0x2D, "写EEP/OTP数据错误！"},
+    {0x31, "数据校验错误！"},
+    {0x34, "芯片校验和不正确！"},
+    {0x36, "芯片类型不正确！"},
+    {0x38, "芯片厂家型号不正确！"},
+    {0x40, "命令执行超时！"},
+    {0x45, "命令执行错误！"},
+    {0x47, "写序列好数据错误！"},
+    {0x4F, "写Option Byte出错！"},
+    {0x51, "Flash的大小与芯片不匹配"},
+    {0x55, "地址空间超出芯片范围！"},
+    {0x5A, "非法操作，芯片可能被保护！"},
+    {0x60, "初始化编程接口错误！"},
+    {0xE0, "串口通讯错误！"},
+}};
+
+}  // namespace
+
+std::string StatusMessage(std::uint8_t status) {
+    for (const auto& [code, text] : kMessages) {
+        if (code == status) return text;
+    }
+    return Format("操作失败！错误代码: 0%d(0x%02x)！", status, status);
+}
+
+void BeginOperation(Host& host, int ch, std::uint16_t timedLength, std::uint16_t totalKB) {
+    ChannelState& c = host.ch[ch];
+    c.Phase = kPhaseMain;
+    c.Busy = 1;
+    c.BlockPos = 0;
+    c.BlockTotal = totalKB;
+    Gauge& g = host.GaugeOf(ch);
+    if (timedLength != 0) {
+        c.TimeoutTicks = timedLength;
+        g.SetMax(timedLength);
+    } else {
+        c.TimeoutTicks = kTimeoutUntimed;
+        g.SetMax(totalKB);
+    }
+    g.SetProgress(2);
+    g.red = false;
+}
+
+void EndOperation(Host& host, int ch, bool failed) {
+    ChannelState& c = host.ch[ch];
+    c.Busy = 0;
+    c.OpCode = opIdle;
+    c.TimeoutTicks = 0;
+    Gauge& g = host.GaugeOf(ch);
+    g.red = failed;
+    g.Fill();
+}
+
+void ReportStatus(Host& host, int ch, std::uint8_t status) {
+    EndOperation(host, ch, status != kStatusOk);
+    if (IsSuccess(status)) host.dialogs().Beep();
+    host.log.ChannelLog(ch, StatusMessage(status));
+}
+
+}  // namespace vexlon

@@ -1,0 +1,40 @@
+// The serial ports as the core sees them. The platform layer implements these with real
+// devices; tests use in-memory fakes. Received bytes, receive errors and hang-ups come back
+// as calls into the Host on the one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vexlon {
+
+class SerialPort {
+  public:
+    virtual ~SerialPort() = default;
+    virtual void SetName(const std::string& portName) = 0;
+    virtual const std::string& Name() const = 0;
+    // Opens with the link's line settings: 1,000,000 baud, 8N2, no flow control, DTR/RTS off.
+    virtual bool Open() = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Copies the bytes and returns at once; false (and nothing sent) when the port is closed.
+    virtual bool Write(const std::uint8_t* data, std::size_t length) = 0;
+};
+
+struct SerialDevice {
+    std::string deviceName;  // e.g. "\Device\VCP0"
+    std::string portName;    // e.g. "COM5" or "/dev/ttyUSB0"
+};
+
+class SerialDevices {
+  public:
+    virtual ~SerialDevices() = default;
+    virtual std::vector<SerialDevice> List() = 0;
+    // True when the port can be opened exclusively for reading and writing right now.
+    virtual bool TestOpen(const std::string& portName) = 0;
+};
+
+}  // namespace vexlon

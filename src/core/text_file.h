@@ -1,0 +1,23 @@
+// Text files of the system: the system's encoding (UTF-8 here) with CR LF line ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexlon {
+
+enum class TextWriteMode { Replace, Append };
+
+// Writes each line followed by CR LF. Returns false (and says why in error) on any failure.
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
+                    TextWriteMode mode, std::string* error = nullptr);
+
+// Reads the lines of a text file; a line end is LF with an optional CR before it. Returns false
+// when the file cannot be opened or read.
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,
+                   std::string* error = nullptr);
+
+// Joins a folder and a name with the platform's separator.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace vexlon

@@ -1,0 +1,33 @@
+// The byte stream of each channel's port: the receive path with its frame loop, identification
+// of a programmer unit, the device search, hang-ups and receive errors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vexlon {
+
+struct Host;
+
+// Receive-data event of channel ch: collects the bytes, cuts every complete frame and hands it
+// to HandleReply (Connected) or IdentifyReply (not Connected); keeps an incomplete frame.
+void ReceiveData(Host& host, int ch, const std::uint8_t* data, std::size_t count);
+// Receive-error event: drops the waiting bytes and abandons the operation without a message.
+void ReceiveError(Host& host, int ch);
+// Hang-up event: closes the port, disconnects the channel and removes its port-list entry.
+void Hangup(Host& host, int ch);
+
+// One cut frame of a channel that is not yet Connected.
+void IdentifyReply(Host& host, int ch);
+// Writes the sync frame that asks the unit to identify itself.
+void SendSync(Host& host, int ch);
+
+// Adds every usable port to the port list and sets its display text.
+void EnumeratePorts(Host& host);
+// The device search: closes, lists, opens and syncs the ports of channels 1 .. ChannelCount.
+void DiscoverDevices(Host& host);
+
+// Writes a packet of the given length from the channel's packet buffer as a frame.
+bool WritePacket(Host& host, int ch, std::size_t length);
+
+}  // namespace vexlon

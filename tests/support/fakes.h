@@ -1,0 +1,102 @@
+// Fakes of the platform interfaces: a pinned clock, a scripted random source, scripted
+// dialogs, in-memory serial ports and a serial device list.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/dialogs.h"
+#include "core/random.h"
+#include "core/serial.h"
+
+namespace vexlon::test {
+
+class FakeClock : public Clock {
+  public:
+    std::string time = "09:30:15";
+    std::string date = "2024/7/5";
+    std::uint64_t ms = 0;
+    std::string LongTime() override { return time; }
+    std::string ShortDate() override { return date; }
+    std::uint64_t Milliseconds() override { return ms; }
+    void Wait(unsigned milliseconds) override { ms += milliseconds; }
+};
+
+// Random values from a fixed generator, or a constant when one is set.
+class FakeRandom : public Random {
+  public:
+    std::optional<std::uint32_t> constant;
+    XorShiftRandom generator{12345};
+    std::uint32_t Below(std::uint32_t bound) override {
+        if (constant) return *constant % bound;
+        return generator.Below(bound);
+    }
+};
+
+struct BoxRecord {
+    std::string text;
+    BoxIcon icon;
+    BoxButtons buttons;
+};
+
+class FakeDialogs : public Dialogs {
+  public:
+    std::vector<BoxRecord> boxes;
+    std::deque<BoxAnswer> answers;  // answers for Yes/Abort boxes; Abort when empty
+    std::deque<std::optional<FileDialogResult>> openAnswers;
+    std::deque<std::optional<FileDialogResult>> saveAnswers;
+    std::vector<FileDialogRequest> openRequests;
+    std::vector<FileDialogRequest> saveRequests;
+    // Scripts for modal forms, by form name; the script plays the operator.
+    std::map<std::string, std::function<void(ModalForm&)>> modalScripts;
+    std::vector<std::string> modalShown;
+    int beeps = 0;
+    std::string clipboard;
+    // Called when a box opens, before it is answered (to deliver bytes meanwhile, say).
+    std::function<void(const BoxRecord&)> onBox;
+
+    BoxAnswer MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) override;
+    std::optional<FileDialogResult> OpenFile(const FileDialogRequest& request) override;
+    std::optional<FileDialogResult> SaveFile(const FileDialogRequest& request) override;
+    void ShowModal(ModalForm& form) override;
+    void Beep() override { ++beeps; }
+    void SetClipboard(const std::string& text) override { clipboard = text; }
+};
+
+// An in-memory port: records what is written and delivers nothing by itself.
+class FakeSerialPort : public SerialPort {
+  public:
+    std::string name;
+    bool open = false;
+    bool failOpen = false;
+    std::vector<std::uint8_t> written;
+    int writes = 0;
+    // When set, every write is also handed here (a unit model answers through it).
+    std::function<void(const std::uint8_t*, std::size_t)> onWrite;
+
+    void SetName(const std::string& portName) override { name = portName; }
+    const std::string& Name() const override { return name; }
+    bool Open() override {
+        open = !failOpen;
+        return open;
+    }
+    void Close() override { open = false; }
+    bool IsOpen() const override { return open; }
+    bool Write(const std::uint8_t* data, std::size_t length) override;
+};
+
+class FakeSerialDevices : public SerialDevices {
+  public:
+    std::vector<SerialDevice> devices;
+    std::vector<std::string> busy;  // ports another program holds open
+    std::vector<SerialDevice> List() override { return devices; }
+    bool TestOpen(const std::string& portName) override;
+};
+
+}  // namespace vexlon::test
