@@ -250,17 +250,21 @@ TEST_P(Faults, ChangeWhatTheHostGets) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Faults,
     ::testing::Values(
-        FaultCase{"NoReply", {.fault = Fault::NoReply, .operation = Operation::BlankCheck}, -1,
-                  -1},
+        FaultCase{"NoReply", {.fault = Fault::NoReply, .operation = Operation::BlankCheck}, -1, -1},
         FaultCase{"WrongCheck", {.fault = Fault::WrongCheck, .occurrence = 2}, 0, 0x23},
         FaultCase{"BrokenFrame", {.fault = Fault::BrokenFrame, .atRequest = 1}, 0x2A, 0},
         FaultCase{"StatusAtTheSecondRequest",
-                  {.fault = Fault::Status, .atRequest = 2, .status = 0x60}, 0, 0x60},
+                  {.fault = Fault::Status, .atRequest = 2, .status = 0x60},
+                  0,
+                  0x60},
         FaultCase{"StatusAtANamedOperation",
                   {.fault = Fault::Status, .operation = Operation::BlankCheck, .status = 0x0B},
-                  0x0B, 0x0B},
+                  0x0B,
+                  0x0B},
         FaultCase{"OtherOperationUntouched",
-                  {.fault = Fault::Status, .operation = Operation::Erase, .status = 0x0B}, 0, 0},
+                  {.fault = Fault::Status, .operation = Operation::Erase, .status = 0x0B},
+                  0,
+                  0},
         FaultCase{"Garbage", {.fault = Fault::Garbage, .garbageCount = 9}, 0, 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -355,7 +359,7 @@ TEST_F(OfflineRuns, StagesAreSpacedByTheirTimes) {
     unit.times.programBlockMs = 10;
     unit.times.readBlockMs = 1;
     EXPECT_TRUE(unit.StartOfflineRun());
-    EXPECT_EQ(Reports().size(), 2u);  // start and blank check go out at once
+    EXPECT_EQ(Reports().size(), 2u);       // start and blank check go out at once
     EXPECT_FALSE(unit.StartOfflineRun());  // still busy with this part
     EXPECT_EQ(unit.NextDueMs(), 100u);
     unit.Advance(100 + 7 * 10);
@@ -372,8 +376,7 @@ TEST_F(OfflineRuns, StopsOnANotBlankChipWhenTheJobSaysSo) {
     Ask([](Host& x) { SendRestart(x, 1); });
     unit.chip().Insert(ChipState::Programmed);
     EXPECT_TRUE(unit.StartOfflineRun(false));
-    EXPECT_EQ(Reports(),
-              (std::vector<std::pair<int, int>>{{0x10, 0}, {0x20, 0}, {0xF0, 0x15}}));
+    EXPECT_EQ(Reports(), (std::vector<std::pair<int, int>>{{0x10, 0}, {0x20, 0}, {0xF0, 0x15}}));
 }
 
 }  // namespace
