@@ -227,6 +227,7 @@ class Faults : public UnitModelTest, public ::testing::WithParamInterface<FaultC
 
 // The host's result for what the unit sent: codec result, else CheckReply.
 int HostResult(const Bytes& stream) {
+    if (stream.empty()) return -1;
     LinkBuffers link;
     std::memcpy(link.receive.data(), stream.data(), stream.size());
     std::size_t pos = 0;
