@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,8 @@ class TempDir {
     TempDir() {
         std::random_device entropy;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = info ? info->name() : "objfile";
+        std::string name = info ? info->name() : "objfile";
+        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests: "Test/Case"
         path_ = std::filesystem::temp_directory_path() /
                 ("objfile_" + name + "_" + std::to_string(entropy()));
         std::filesystem::create_directories(path_);
