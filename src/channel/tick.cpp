@@ -32,9 +32,7 @@ void Timer1Timer(Host& host) {
             Gauge& g = host.GaugeOf(n);
             g.SetProgress(g.progress + 1);
         }
-        // A busy channel always has ticks left; one that has none is out of time now rather
-        // than after the counter wraps.
-        if (c.TimeoutTicks > 0) --c.TimeoutTicks;
+        --c.TimeoutTicks;
         if (c.TimeoutTicks == 0) TimeOut(host, n);
     }
 }
