@@ -5,6 +5,8 @@
 // and never blocks, so this wall time is the host's CPU time.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -18,7 +20,16 @@
 namespace {
 
 using namespace vexlon;
-using Clock = std::chrono::steady_clock;
+// The calling thread's CPU time, so that other load on the machine does not count.
+struct CpuClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<CpuClock, duration>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(std::int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec));
+    }
+};
 
 constexpr int kChannels = 8;
 constexpr int kBlocksPerChannel = 2 * 16;  // 16 programmed and 16 verified
@@ -58,7 +69,7 @@ class Devices : public SerialDevices {
 class UnitPort : public SerialPort {
   public:
     sim::UnitModel* unit = nullptr;
-    Clock::duration* unitTime = nullptr;
+    CpuClock::duration* unitTime = nullptr;
     std::string name;
     bool open = false;
     void SetName(const std::string& n) override { name = n; }
@@ -68,9 +79,9 @@ class UnitPort : public SerialPort {
     bool IsOpen() const override { return open; }
     bool Write(const std::uint8_t* data, std::size_t n) override {
         if (!open) return false;
-        const auto t0 = Clock::now();
+        const auto t0 = CpuClock::now();
         unit->Receive(data, n);
-        *unitTime += Clock::now() - t0;
+        *unitTime += CpuClock::now() - t0;
         return true;
     }
 };
@@ -84,8 +95,8 @@ struct Bench {
     std::array<std::unique_ptr<sim::UnitModel>, kChannels> units;
     std::array<std::vector<std::uint8_t>, kChannels> queued, delivering;
     std::unique_ptr<Host> host;
-    Clock::duration hostTime{};
-    Clock::duration unitTime{};
+    CpuClock::duration hostTime{};
+    CpuClock::duration unitTime{};
 
     Bench() {
         Platform p{clock, random, dialogs, devices, {}};
@@ -129,11 +140,11 @@ struct Bench {
         }
     }
     void Run() {
-        const Clock::duration unitBefore = unitTime;
-        const auto t0 = Clock::now();
+        const CpuClock::duration unitBefore = unitTime;
+        const auto t0 = CpuClock::now();
         RunChannelLoop(*host, StartAutoProgram);
         Pump();
-        hostTime += (Clock::now() - t0) - (unitTime - unitBefore);
+        hostTime += (CpuClock::now() - t0) - (unitTime - unitBefore);
     }
 };
 
