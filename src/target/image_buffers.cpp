@@ -81,8 +81,10 @@ bool PlaceBinary(Host& host, const std::string& path) {
     if (form.modalResult == ModalForm::Result::Ok) return true;
     if (form.refusal.empty())
         RefuseFile(host, path, "the placement dialog was closed without OK");
+    else if (form.refusal == NotAnIntegerMessage(form.EditOfsAddr.text))
+        RefuseFile(host, path, form.refusal, form.refusal);  // the number reader's own words
     else
-        RefuseFile(host, path, form.refusal, form.refusal);  // the operator knows the file
+        RefuseFile(host, path, form.refusal);
     return false;
 }
 
