@@ -165,7 +165,9 @@ TEST(SerialNumbers, ConstantDialogStaysOpenOnNothingValid) {
         ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
         EXPECT_EQ(fx.dialogs.boxes[0].text, c.message);
         EXPECT_TRUE(h.images.image == before);
-        if (*c.data == '\0') EXPECT_EQ(h.configSN.focusedControl, "EditDataSN");
+        if (*c.data == '\0') {
+            EXPECT_EQ(h.configSN.focusedControl, "EditDataSN");
+        }
     }
 }
 
