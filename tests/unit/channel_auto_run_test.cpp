@@ -56,6 +56,20 @@ TEST_F(AutoRun, GoodRunWithDataAreaWritesItsLinesInOrder) {
     EXPECT_EQ(unit.Count(Operation::Erase), 0u);
 }
 
+TEST_F(AutoRun, CompletedRunsAdvanceTheSerialNumber) {
+    h.form.CheckBoxSN.checked = true;
+    h.form.ChkBoxPCSN.checked = true;
+    h.sn.snStart = 0x100;
+    h.sn.snIncrement = 3;
+    Auto();
+    EXPECT_EQ(h.sn.snStart, 0x103u);
+    rig.Unit(1).AddFault(
+        {.fault = Fault::Status, .operation = Operation::ReadMain, .status = 0x40});
+    Auto();
+    EXPECT_EQ(h.ch.OnlineCounter, 1u);
+    EXPECT_EQ(h.sn.snStart, 0x103u);  // a failed run does not use up a number
+}
+
 TEST_F(AutoRun, DataAreaIsVerifiedAgainstTheNvmBufferWithinThePartOnly) {
     Auto();
     h.log.Clear();

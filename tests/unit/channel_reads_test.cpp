@@ -37,6 +37,11 @@ TEST_F(Reads, ChipMemoryFillsTheImageAndTheNvmBuffer) {
     EXPECT_EQ(std::memcmp(h.images.nvm.data(), Chip().data(), 1024), 0);
     EXPECT_EQ(h.images.nvm[1024], 0xEE);  // beyond the part's data area
     EXPECT_TRUE(h.images.imageLoaded);
+    EXPECT_EQ(h.form.HexViewer.rowCount, 4096u);  // both grids show what was read
+    EXPECT_EQ(h.form.HexViewer.ByteAt(5, 3), Chip().flash()[5 * 16 + 3]);
+    EXPECT_TRUE(h.form.TabSheetEEP.visible);
+    EXPECT_EQ(h.form.EEPDataView.rowCount, 64u);
+    EXPECT_EQ(h.form.EEPDataView.ByteAt(2, 1), Chip().data()[2 * 16 + 1]);
     EXPECT_EQ(h.images.fileLow, 0u);
     EXPECT_EQ(h.images.fileHigh, 0xFFFFu);
     EXPECT_EQ(h.ch[1].Busy, 0);
