@@ -67,7 +67,7 @@ std::string TakeLine(std::string_view line, std::size_t n, RawRecord& record, Sr
     if (state.endLine != 0) return Format("record after the end record of line %zu", state.endLine);
     if (line[0] != 'S') return "record does not start with 'S'";
     if (line.size() < 2 || line[1] < '0' || line[1] > '9' || line[1] == '4')
-        return Format("unknown record type '%.2s'", line.data());
+        return Format("unknown record type '%s'", std::string(line.substr(0, 2)).c_str());
     const auto type = static_cast<unsigned>(line[1] - '0');
     std::string reason;
     if (!objfile::DecodeRecord(line.substr(2), 3, 1, &record, &reason)) return reason;

@@ -1,0 +1,145 @@
+#include "fuzz_host.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/host.h"
+
+namespace vexlon::fuzz {
+
+namespace {
+
+// An LKS part of 8 KB with a 1-KB data area, or a CPT part of 8 KB with option bytes.
+void SetPart(SelectedChip& c, bool cpt) {
+    c.chipSelected = true;
+    c.flashSizeKB = kFlashKB;
+    c.sectorSize = 1024;
+    c.sectorCount = kFlashKB;
+    if (cpt) {
+        c.vendorGroup = 1;
+        c.partName = "CPT2816QN24-A1 ";
+        c.familyCode = 0x40;
+        c.chipIndex = 0;
+        c.eepSize = 0;
+        c.flashStart = 0x08000000;
+        c.eepStart = 0x08010000;
+        c.eepEnd = 0x080103FF;
+        c.familyFlags = 1;
+        c.optionArea.fill(0xFF);
+    } else {
+        c.vendorGroup = 0;
+        c.partName = "LKS32MC088R8Tx";
+        c.familyCode = 0x00;
+        c.chipIndex = 10;
+        c.eepSize = 1024;
+        c.flashStart = 0;
+        c.eepStart = 0;
+        c.eepEnd = 0x3FF;
+        c.targetFlags = 0x42;
+    }
+    c.flashEnd = c.flashStart + kFlashKB * 1024u - 1;
+}
+
+}  // namespace
+
+void ResetFixture(test::HostFixture& f) {
+    f.clock = test::FakeClock{};
+    f.random = test::FakeRandom{};
+    f.dialogs = test::FakeDialogs{};
+    f.devices = test::FakeSerialDevices{};
+    for (auto& port : f.ports)
+        port = test::FakeSerialPort{};
+    Host& h = f.h();
+    h.log.Clear();
+    h.log.onChange = nullptr;
+    h.ch = ChannelTable{};
+    for (LinkBuffers& link : h.links)
+        link = LinkBuffers{};
+    for (ReceiveGuard& guard : h.receiveGuards) {
+        guard.active = false;
+        guard.pending.clear();
+        guard.draining.clear();
+    }
+    h.chip = SelectedChip{};
+    h.settings = ProgSettings{};
+    h.sn = SerialNumberSettings{};
+    std::vector<std::uint8_t> image = std::move(h.images.image);
+    std::memset(image.data(), 0, image.size());
+    h.images = ImageStore{.image = std::move(image)};
+    h.reservedChecksums = {};
+    h.reservedAddress = 0;
+    h.readStart = 0;
+    h.readLength = 0;
+    h.firmware = FirmwareImage{};
+    h.form = MainForm{};
+    h.formOfsAddr = FormOfsAddr{};
+    h.configSN = ConfigSNForm{};
+    h.logCfg = LogCfgForm{};
+    h.optForm = CfgCPTxOptForm{};
+    h.startDirectory.clear();
+    h.projectArgument.clear();
+    h.startedWithProject = false;
+    h.discoveryPending = false;
+}
+
+int ChannelOf(std::uint8_t flags) {
+    static constexpr int kChannels[4] = {1, 2, 5, 1};
+    return kChannels[flags & kFlagChannelMask];
+}
+
+void PrepareHost(test::HostFixture& f, Start start, std::uint8_t flags, std::uint16_t readLength,
+                 const std::string& startDirectory) {
+    Host& h = f.h();
+    SetPart(h.chip, (flags & kFlagCptPart) != 0);
+    for (std::size_t i = 0; i < kFlashKB * 1024u; ++i)
+        h.images.image[i] = static_cast<std::uint8_t>((i * 13) ^ (i >> 9));
+    for (std::size_t i = 0; i < h.images.nvm.size(); ++i)
+        h.images.nvm[i] = static_cast<std::uint8_t>(0xA0 ^ i);
+    h.images.imageLoaded = true;
+    h.settings.eepWriteAllowed = (flags & kFlagEepWrite) != 0;
+    h.settings.writeOptionBytes = (flags & kFlagOptionBytes) != 0;
+    h.readStart = h.chip.flashStart;
+    h.readLength = readLength;
+    h.startDirectory = startDirectory;
+    const int ch = ChannelOf(flags);
+    f.Port(ch).name = "COM" + std::to_string(ch);
+    f.Port(ch).open = true;
+    h.ch[ch].PortName = f.Port(ch).name;
+    h.ch[ch].OpCode = opIdle;
+    h.ch[ch].Connected = start != Start::Identify;
+}
+
+void StartOperation(Host& host, Start start) {
+    static constexpr Starter kStarters[] = {
+        nullptr,        StartDownload,        StartBlankCheck,  StartErase,
+        StartProgram,   StartVerify,          StartAutoProgram, StartWriteOptionBytes,
+        StartReadFlash, StartReadOptionBytes, StartReadChipId,  StartReadAddress,
+    };
+    static_assert(std::size(kStarters) == static_cast<std::size_t>(Start::kCount));
+    const Starter starter = kStarters[static_cast<std::size_t>(start)];
+    if (starter) RunChannelLoop(host, starter);
+}
+
+ScratchFolder::ScratchFolder() {
+    static int made = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("vexlon-fuzz-" + std::to_string(static_cast<long>(getpid())) + "-" +
+             std::to_string(++made));
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void Violated(const char* what) {
+    std::fprintf(stderr, "invariant violated: %s\n", what);
+    std::abort();
+}
+
+}  // namespace vexlon::fuzz
