@@ -3,6 +3,7 @@
 #include "app/host.h"
 #include "channel/operation.h"
 #include "channel/run_report.h"
+#include "link/firmware.h"
 #include "link/frame_codec.h"
 
 namespace vexlon {
@@ -21,9 +22,12 @@ void HandleReply(Host& host, int ch) {
     DispatchReply(host, ch, CheckReply(link, length), length);
 }
 
-void DispatchReply(Host& host, int ch, std::uint8_t /*status*/, std::size_t /*length*/) {
+void DispatchReply(Host& host, int ch, std::uint8_t status, std::size_t /*length*/) {
     ChannelState& c = host.ch[ch];
     switch (c.OpCode) {
+        case opFirmwareUpgrade:
+            FirmwareReply(host, ch, status);
+            break;
         default:
             // A reply for no operation (or one without a handler) only ends the wait.
             c.Busy = 0;
