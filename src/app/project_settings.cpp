@@ -9,6 +9,7 @@
 #include "app/host.h"
 #include "app/main_form.h"
 #include "link/packet_crc.h"
+#include "link/protocol.h"
 
 namespace vexlon {
 
@@ -113,22 +114,17 @@ void Apply(const JobControls& c, MainForm& form) {
     ApplyReactions(form);
 }
 
-// Configuration block offsets.
-constexpr std::size_t kParamAt = 4;
-constexpr std::size_t kSnAt = 68;
+// Configuration block offsets the request builders leave to plain numbers.
 constexpr std::size_t kCountLimitOnAt = 84;
 constexpr std::size_t kCountLimitAt = 86;
-constexpr std::size_t kOptionAreaAt = 112;
-constexpr std::size_t kBlockCrcAt = 508;
-constexpr std::size_t kBlockSumAt = 510;
 
 bool BlockChecksHold(const std::uint8_t* b) {
-    if (std::memcmp(b, "KQDT", 4) != 0) return false;
-    if (GetLe16(b + kBlockCrcAt) != PacketCrc(b, 0, kBlockCrcAt - 1)) return false;
+    if (std::memcmp(b, kConfigMagic, sizeof kConfigMagic) != 0) return false;
+    if (GetLe16(b + kConfigCrcOffset) != PacketCrc(b, 0, kConfigCrcOffset - 1)) return false;
     std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < kBlockSumAt; ++i)
+    for (std::size_t i = 0; i < kConfigSumOffset; ++i)
         sum = static_cast<std::uint16_t>(sum + b[i]);
-    return GetLe16(b + kBlockSumAt) == sum;
+    return GetLe16(b + kConfigSumOffset) == sum;
 }
 
 }  // namespace
@@ -172,7 +168,7 @@ bool RestoreJobControls(const std::uint8_t* in, MainForm& form) {
 
 bool RestoreFromConfigurationBlock(Host& host, const std::uint8_t* b) {
     if (!BlockChecksHold(b)) return false;
-    const std::uint8_t* param = b + kParamAt;
+    const std::uint8_t* param = b + kConfigParameterOffset;
     ProgSettings& s = host.settings;
     s.autoDetect = param[7];
     s.snFlags = param[32];
@@ -192,12 +188,12 @@ bool RestoreFromConfigurationBlock(Host& host, const std::uint8_t* b) {
     s.countLimit = GetLe32(b + kCountLimitAt);
 
     SerialNumberSettings& sn = host.sn;
-    sn.snEnable = b[kSnAt];
-    sn.snLength = b[kSnAt + 1];
-    sn.snIncrement = GetLe16(b + kSnAt + 2);
-    sn.snWord = GetLe32(b + kSnAt + 4);
-    sn.snStart = GetLe32(b + kSnAt + 8);
-    std::copy_n(b + kOptionAreaAt, kOptionAreaSize, host.chip.optionArea.begin());
+    sn.snEnable = b[kConfigSerialOffset];
+    sn.snLength = b[kConfigSerialOffset + 1];
+    sn.snIncrement = GetLe16(b + kConfigSerialOffset + 2);
+    sn.snWord = GetLe32(b + kConfigSerialOffset + 4);
+    sn.snStart = GetLe32(b + kConfigSerialOffset + 8);
+    std::copy_n(b + kConfigOptionOffset, kOptionAreaSize, host.chip.optionArea.begin());
     return true;
 }
 

@@ -11,7 +11,7 @@ namespace vexlon {
 struct Host;
 struct MainForm;
 
-inline constexpr std::size_t kConfigurationBlockSize = 512;
+// The record lives behind the 512-byte configuration block in the 1024-byte section.
 inline constexpr std::size_t kJobControlsSize = 512;
 
 // Writes the record of the programming, serial-number and count controls (512 bytes).

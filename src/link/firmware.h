@@ -7,13 +7,12 @@
 #include <string>
 
 #include "link/firmware_image.h"
+#include "link/protocol.h"
 
 namespace vexlon {
 
 struct Host;
 
-inline constexpr std::uint8_t cmdFirmwareBlock = 0xB7;
-inline constexpr std::uint8_t cmdFirmwareEnd = 0xBD;
 inline constexpr std::uint32_t kFirmwareStart = 0x1000;
 
 // Layout of the firmware file.

@@ -10,7 +10,6 @@
 #include "link/packet_crc.h"
 #include "link/transport.h"
 #include "temp_dir.h"
-#include "unframe.h"
 
 namespace vexlon {
 namespace {
