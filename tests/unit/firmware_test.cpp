@@ -10,6 +10,7 @@
 #include "link/packet_crc.h"
 #include "link/transport.h"
 #include "temp_dir.h"
+#include "unit_bench.h"
 
 namespace vexlon {
 namespace {
@@ -248,6 +249,47 @@ TEST_F(Firmware, UpgradeOfConnectedChannelsDeliversTheBody) {
         EXPECT_EQ(LinesContaining("Firmware " + std::to_string(ch) + " Upgrade Completed!"), 1);
         EXPECT_EQ(f.host->GaugeOf(ch).progress, 4);
     }
+}
+
+TEST_F(Firmware, UnitsReceiveTheBodyAndTheEnd) {
+    test::FirmwareFile file;
+    file.firmwareEnd = 0x27FF;  // six blocks
+    file.body = FirmwareBody(6 * 2048, 21);
+    ASSERT_TRUE(Load(file.Bytes()));
+    test::UnitRig rig(f, 4);
+    rig.Connect();
+    // Unit 3 refuses its second block: its upgrade stops there, the others finish.
+    sim::FaultPlan refuse;
+    refuse.fault = sim::Fault::Status;
+    refuse.operation = sim::Operation::FirmwareBlock;
+    refuse.occurrence = 2;
+    refuse.status = 0x2C;
+    rig.Unit(3).AddFault(refuse);
+
+    DoFirmwareUpgrade1Click(f.h());
+    rig.Pump();
+    for (int ch : {1, 2, 4}) {
+        const sim::UnitFirmware& got = rig.Unit(ch).firmware();
+        EXPECT_TRUE(got.ended()) << ch;
+        ASSERT_EQ(got.size(), file.body.size()) << ch;
+        EXPECT_TRUE(std::equal(file.body.begin(), file.body.end(), got.data())) << ch;
+        EXPECT_EQ(LinesContaining("Firmware " + std::to_string(ch) + " Upgrade Completed!"), 1);
+        EXPECT_EQ(f.host->ch[ch].OpCode, opIdle);
+    }
+    EXPECT_EQ(rig.Unit(3).firmware().blocks(), 1);
+    EXPECT_FALSE(rig.Unit(3).firmware().ended());
+    EXPECT_TRUE(f.host->GaugeOf(3).red);
+    EXPECT_EQ(LinesContaining("Firmware 3 Upgrade Completed!"), 0);
+
+    // A second upgrade begins again at block 0 on every unit, the stopped one included.
+    rig.Unit(3).ClearFaults();
+    DoFirmwareUpgrade1Click(f.h());
+    rig.Pump();
+    for (int ch = 1; ch <= 4; ++ch) {
+        EXPECT_EQ(rig.Unit(ch).firmware().blocks(), 6) << ch;
+        EXPECT_TRUE(rig.Unit(ch).firmware().ended()) << ch;
+    }
+    EXPECT_EQ(LinesContaining("Firmware 3 Upgrade Completed!"), 1);
 }
 
 TEST_F(Firmware, FailureStatusStopsOnlyThatChannel) {
