@@ -1,5 +1,6 @@
 // The window's wiring: names, shortcuts, gates, layout switches, key preview, shut-down order.
 // The logic behind each handler is tested in the core.
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,7 +10,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -22,15 +22,16 @@ namespace vexlon {
 namespace {
 
 class Window : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
-    test::WorkingDirectory cwd{dir.path()};
+    test::WorkingDirectory cwd{dir.Path()};
     test::HostFixture f;
     std::unique_ptr<gui::MainWindow> window;
 
     void Show(int ports, std::vector<std::string> args = {}) {
         for (int i = 0; i < ports; ++i)
-            f.devices.devices.push_back({"\\Device\\VCP" + std::to_string(i), "COM" + std::to_string(i + 1)});
+            f.devices.devices.push_back(
+                {"\\Device\\VCP" + std::to_string(i), "COM" + std::to_string(i + 1)});
         window = std::make_unique<gui::MainWindow>(f.h(), args);
         window->show();
         QCoreApplication::processEvents();
@@ -39,9 +40,7 @@ protected:
     T* Find(const char* name) {
         return window->findChild<T*>(name);
     }
-    QStringList MemoLines() {
-        return Find<QPlainTextEdit>("InfoMemo")->toPlainText().split('\n');
-    }
+    QStringList MemoLines() { return Find<QPlainTextEdit>("InfoMemo")->toPlainText().split('\n'); }
 };
 
 TEST_F(Window, ControlsAndMenuEntriesCarryTheirNamesAndShortcuts) {
@@ -49,28 +48,36 @@ TEST_F(Window, ControlsAndMenuEntriesCarryTheirNamesAndShortcuts) {
     EXPECT_EQ(window->objectName(), "VexlonMGxPrg");
     EXPECT_EQ(window->windowTitle(), "Vexlon200RNQ Programmer Wizard");
     for (const char* name :
-         {"PanelBtns", "SpdBtnExit", "SpdBtnOpen", "SpdBtnLoadMore", "SpdBtnDownLoad", "AutoSpdBtn",
-          "SpdBtnBlankChk", "SpdBtnErase", "SpdBtnProg", "SpdBtnVerify", "SpdBtnWrtOPB",
-          "SpdBtnLdPrj", "ViewPageCtrl", "MCUNameEdit", "DevButton", "lbFlashSize", "lbEEPSize",
-          "RadioGpVolt", "RadioGroupBitF", "ChkBoxBlkEr", "ChkBoxEnROP", "ChkBoxEEP", "ChkBoxEnWDT",
-          "ButtonOpt", "PageControlSet", "SNEdit1", "GainEdit", "AddrEdit", "CheckBoxSN",
-          "SNOrderChk", "ChkBoxPCSN", "ChkBoxSNDP", "ButtonCfgSN", "CheckBoxCtrl", "SpinEditNum",
-          "ChkBoxAuto", "SpinEditIn", "SpinEditOut", "ChkBoxRunSHT", "ChkBoxVDD", "SpinEditVddTim",
-          "SpinEditPwdTim", "SpinEditRTM", "RadioGrpRST", "CheckBoxRun", "ComboBoxCOM",
-          "BitBtnFindDev", "InfoPanel", "InfoMemo", "HexViewer", "EEPDataView", "StatusBar1",
-          "Gauge1", "Gauge8"}) {
+         {"PanelBtns",      "SpdBtnExit",     "SpdBtnOpen",   "SpdBtnLoadMore", "SpdBtnDownLoad",
+          "AutoSpdBtn",     "SpdBtnBlankChk", "SpdBtnErase",  "SpdBtnProg",     "SpdBtnVerify",
+          "SpdBtnWrtOPB",   "SpdBtnLdPrj",    "ViewPageCtrl", "MCUNameEdit",    "DevButton",
+          "lbFlashSize",    "lbEEPSize",      "RadioGpVolt",  "RadioGroupBitF", "ChkBoxBlkEr",
+          "ChkBoxEnROP",    "ChkBoxEEP",      "ChkBoxEnWDT",  "ButtonOpt",      "PageControlSet",
+          "SNEdit1",        "GainEdit",       "AddrEdit",     "CheckBoxSN",     "SNOrderChk",
+          "ChkBoxPCSN",     "ChkBoxSNDP",     "ButtonCfgSN",  "CheckBoxCtrl",   "SpinEditNum",
+          "ChkBoxAuto",     "SpinEditIn",     "SpinEditOut",  "ChkBoxRunSHT",   "ChkBoxVDD",
+          "SpinEditVddTim", "SpinEditPwdTim", "SpinEditRTM",  "RadioGrpRST",    "CheckBoxRun",
+          "ComboBoxCOM",    "BitBtnFindDev",  "InfoPanel",    "InfoMemo",       "HexViewer",
+          "EEPDataView",    "StatusBar1",     "Gauge1",       "Gauge8"}) {
         EXPECT_NE(window->findChild<QObject*>(name), nullptr) << name;
     }
     EXPECT_FALSE(Find<QToolButton>("SpdBtnLdPrj")->isVisible());
-    const std::pair<const char*, const char*> shortcuts[] = {
-        {"LoadObjectFile1", "F3"},      {"SaveMemorytoFile1", "F2"},
-        {"SavetoProjectFile1", "Ctrl+F2"}, {"LoadFromProjectFile1", "Ctrl+F3"},
-        {"Exit1", "Ctrl+X"},            {"Download1", "F4"},
-        {"AutoProgram1", "F5"},         {"BlankCheck1", "F7"},
-        {"EraseChip1", "F8"},           {"Programming1", "F9"},
-        {"Verification1", "F10"},       {"ReadOptionByte1", "Ctrl+O"},
-        {"WriteOptionByte1", "F11"},    {"ReadDU32diChipID1", "Ctrl+I"},
-        {"ReadChipMemory1", "F12"},     {"About1", "F1"}};
+    const std::pair<const char*, const char*> shortcuts[] = {{"LoadObjectFile1", "F3"},
+                                                             {"SaveMemorytoFile1", "F2"},
+                                                             {"SavetoProjectFile1", "Ctrl+F2"},
+                                                             {"LoadFromProjectFile1", "Ctrl+F3"},
+                                                             {"Exit1", "Ctrl+X"},
+                                                             {"Download1", "F4"},
+                                                             {"AutoProgram1", "F5"},
+                                                             {"BlankCheck1", "F7"},
+                                                             {"EraseChip1", "F8"},
+                                                             {"Programming1", "F9"},
+                                                             {"Verification1", "F10"},
+                                                             {"ReadOptionByte1", "Ctrl+O"},
+                                                             {"WriteOptionByte1", "F11"},
+                                                             {"ReadDU32diChipID1", "Ctrl+I"},
+                                                             {"ReadChipMemory1", "F12"},
+                                                             {"About1", "F1"}};
     for (const auto& [name, keys] : shortcuts) {
         auto* action = window->findChild<QAction*>(name);
         ASSERT_NE(action, nullptr) << name;
@@ -140,9 +147,10 @@ TEST_F(Window, DiscoveryRunsOnceAfterTheFirstShow) {
 TEST_F(Window, ExitClosesPortsOneToFourThenWritesTheRunLog) {
     Show(4);
     QTest::qWait(300);  // discovery opened the ports
-    for (int i = 0; i < 7; ++i) f.h().log.AddInfoLine("line");
+    for (int i = 0; i < 7; ++i)
+        f.h().log.AddInfoLine("line");
     std::vector<int> closed;
-    const auto logDir = dir.path() / "RNQxLogS";
+    const auto logDir = std::filesystem::path(dir.Path()) / "RNQxLogS";
     bool logBeforeClose = false;
     for (int n = 1; n <= 8; ++n) {
         f.Port(n).onClose = [&, n] {

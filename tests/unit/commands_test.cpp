@@ -10,7 +10,7 @@ namespace vexlon {
 namespace {
 
 class Commands : public ::testing::Test {
-protected:
+  protected:
     test::HostFixture f;
     Host& h() { return f.h(); }
 
@@ -59,8 +59,8 @@ TEST_F(Commands, ImageGateAppliesOnlyToCommandsThatSendTheImage) {
         void (*command)(Host&);
         bool refused;
     };
-    const Case cases[] = {{SpdBtnDownLoadClick, true}, {AutoSpdBtnClick, true},
-                          {SpdBtnProgClick, true},     {SpdBtnVerifyClick, true},
+    const Case cases[] = {{SpdBtnDownLoadClick, true},  {AutoSpdBtnClick, true},
+                          {SpdBtnProgClick, true},      {SpdBtnVerifyClick, true},
                           {SpdBtnBlankChkClick, false}, {SpdBtnEraseClick, false}};
     for (const Case& c : cases) {
         f.dialogs.boxes.clear();

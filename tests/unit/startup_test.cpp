@@ -11,15 +11,16 @@ namespace vexlon {
 namespace {
 
 class Startup : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
-    test::WorkingDirectory cwd{dir.path()};
+    test::WorkingDirectory cwd{dir.Path()};
     test::HostFixture f;
     Host& h() { return f.h(); }
 
     void AddPorts(int count) {
         for (int i = 0; i < count; ++i)
-            f.devices.devices.push_back({"\\Device\\VCP" + std::to_string(i), "COM" + std::to_string(i + 1)});
+            f.devices.devices.push_back(
+                {"\\Device\\VCP" + std::to_string(i), "COM" + std::to_string(i + 1)});
     }
     std::ptrdiff_t IndexOf(const std::string& piece) const {
         const auto& lines = f.host->log.Lines();
@@ -39,7 +40,9 @@ TEST_F(Startup, FourPortsGiveFourChannelsFiveGiveEight) {
     EXPECT_EQ(h().form.InfoMemoHeight, 356);
 
     test::HostFixture g;
-    for (int i = 0; i < 5; ++i) g.devices.devices.push_back({"\\Device\\VCP" + std::to_string(i), "COM" + std::to_string(i + 1)});
+    for (int i = 0; i < 5; ++i)
+        g.devices.devices.push_back(
+            {"\\Device\\VCP" + std::to_string(i), "COM" + std::to_string(i + 1)});
     FormShow(g.h(), {});
     EXPECT_EQ(g.h().ch.ChannelCount, 8);
     EXPECT_TRUE(g.h().GaugeOf(8).visible);
@@ -55,14 +58,14 @@ TEST_F(Startup, MissingFirmwareIsToldBeforeTheProjectAndDiscovery) {
         if (box.text == "文件\"VexlonRNQ.FWR\"没有找到，请确认！")
             linesAtBox = static_cast<std::ptrdiff_t>(h().log.Lines().size());
     };
-    FormShow(h(), {dir.File("job.vxp"), "ignored"});
+    FormShow(h(), {(dir / "job.vxp"), "ignored"});
     const auto firmware = IndexOf("File of \"VexlonRNQ.FWR\" not Found!");
     const auto project = IndexOf("job.vxp");
     ASSERT_GE(firmware, 0);
     ASSERT_GT(project, firmware);
     EXPECT_EQ(linesAtBox, firmware + 1);
     EXPECT_TRUE(h().startedWithProject);
-    EXPECT_EQ(h().projectArgument, dir.File("job.vxp"));
+    EXPECT_EQ(h().projectArgument, (dir / "job.vxp"));
     EXPECT_EQ(IndexOf("查找设备"), -1);
     EXPECT_TRUE(h().discoveryPending);
     Timer2Timer(h());
@@ -76,15 +79,18 @@ TEST_F(Startup, MissingFirmwareIsToldBeforeTheProjectAndDiscovery) {
 TEST_F(Startup, ExitWithFourChannelsClosesPortsOneToFourThenWritesTheRunLog) {
     AddPorts(4);
     FormShow(h(), {});
-    for (int n = 1; n <= 8; ++n) f.Port(n).open = true;
-    for (int i = 0; i < 7; ++i) h().log.AddInfoLine("line");
+    for (int n = 1; n <= 8; ++n)
+        f.Port(n).open = true;
+    for (int i = 0; i < 7; ++i)
+        h().log.AddInfoLine("line");
     std::vector<int> closed;
     bool logExistedAtClose = false;
-    const auto logDir = dir.path() / "RNQxLogS";
+    const auto logDir = std::filesystem::path(dir.Path()) / "RNQxLogS";
     for (int n = 1; n <= 8; ++n) {
         f.Port(n).onClose = [&, n] {
             closed.push_back(n);
-            logExistedAtClose |= std::filesystem::exists(logDir) && !std::filesystem::is_empty(logDir);
+            logExistedAtClose |=
+                std::filesystem::exists(logDir) && !std::filesystem::is_empty(logDir);
         };
     }
     SpdBtnExitClick(h());
