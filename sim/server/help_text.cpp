@@ -18,10 +18,12 @@ Options:
   --no-pace           carry bytes as fast as the terminals take them (for tests)
   --chip-state STATE  the chip in every unit's socket: blank (default), programmed,
                       read-protected or write-protected
-  --fault UNIT:KIND[:ARG]
+  --fault UNIT:KIND[:ARG][@WHERE]
                       inject a fault into unit UNIT (1 to N); may be given more than once
   --report-interval MS
-                      in off-line programming, the milliseconds between a unit's run reports
+                      in off-line programming, put a part into each unit's socket every MS
+                      milliseconds (default 2000; 0: never); each part's run sends its run
+                      reports
   --table PATH        write the serial device table to PATH (default: serial-devices.table in
                       a fresh folder under $TMPDIR or /tmp)
   -h, --help          show this text

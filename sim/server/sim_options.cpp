@@ -50,11 +50,17 @@ std::string ReadFault(const std::string& text, FaultSpec& fault) {
     if (!ReadNumber(std::string_view(text).substr(0, colon), fault.unit) || fault.unit < 1 ||
         fault.unit > kMaxUnits)
         return "--fault: unit must be 1 to 8 in '" + text + "'";
-    const std::string rest = text.substr(colon + 1);
+    std::string rest = text.substr(colon + 1);
+    if (const std::size_t at = rest.rfind('@'); at != std::string::npos) {
+        fault.where = rest.substr(at + 1);
+        rest.erase(at);
+    }
     const std::size_t second = rest.find(':');
     fault.kind = rest.substr(0, second);
     fault.arg = second == std::string::npos ? "" : rest.substr(second + 1);
     if (fault.kind.empty()) return "--fault: no kind in '" + text + "'";
+    if (IsHangupFault(fault.kind) && !fault.where.empty())
+        return "--fault: " + fault.kind + " takes no @WHERE";
     if (fault.kind == "hangup-after") {
         std::uint64_t ms = 0;
         if (!ReadSeconds(fault.arg, ms)) return "--fault: hangup-after wants SECONDS";
@@ -101,9 +107,8 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
         if (std::string e = ReadFault(v, f); !e.empty()) return e;
         o.faults.push_back(f);
     } else if (TakeValue(argc, argv, i, arg, "--report-interval", v)) {
-        unsigned ms = 0;
-        if (!ReadNumber(v, ms) || ms < 1) return "--report-interval wants milliseconds, 1 or more";
-        o.reportIntervalMs = ms;
+        if (!ReadNumber(v, o.reportIntervalMs))
+            return "--report-interval wants milliseconds (0: no runs by themselves)";
     } else if (TakeValue(argc, argv, i, arg, "--table", v)) {
         if (v.empty()) return "--table wants a path";
         o.tablePath = v;

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "unit/sim_chip.h"
+
 namespace vexlon::sim {
 
-enum class ChipState { Blank, Programmed, ReadProtected, WriteProtected };
-
-// --fault UNIT:KIND[:ARG]
+// --fault UNIT:KIND[:ARG][@WHERE]
 struct FaultSpec {
     int unit = 0;  // 1-based
     std::string kind;
     std::string arg;
+    std::string where;  // which requests a fault of the unit model hits; empty: all
 };
 
 // Faults the server itself carries out on a unit's pseudo-terminal.
@@ -28,7 +29,8 @@ struct SimOptions {
     bool pace = true;
     ChipState chipState = ChipState::Blank;
     std::vector<FaultSpec> faults;  // all kinds, in the order given
-    std::optional<unsigned> reportIntervalMs;
+    // In off-line mode a part is put into each unit's socket this often; 0: never.
+    unsigned reportIntervalMs = 2000;
     std::string tablePath;  // empty: a file in a fresh temporary folder
     bool help = false;
 };
