@@ -2,8 +2,11 @@
 
 #include "app/host.h"
 #include "channel/operation.h"
+#include "channel/reply_handlers.h"
 #include "channel/run_report.h"
+#include "link/firmware.h"
 #include "link/frame_codec.h"
+#include "link/protocol.h"
 
 namespace vexlon {
 
@@ -21,14 +24,61 @@ void HandleReply(Host& host, int ch) {
     DispatchReply(host, ch, CheckReply(link, length), length);
 }
 
-void DispatchReply(Host& host, int ch, std::uint8_t /*status*/, std::size_t /*length*/) {
+void DispatchReply(Host& host, int ch, std::uint8_t status, std::size_t length) {
     ChannelState& c = host.ch[ch];
     switch (c.OpCode) {
+        case opDownload:
+            DownloadReply(host, ch, status);
+            return;
+        case opErase:
+            EraseReply(host, ch, status);
+            return;
+        case opBlankCheck:
+            BlankCheckReply(host, ch, status);
+            return;
+        case opProgram:
+            ProgramReply(host, ch, status);
+            return;
+        case opVerify:
+            VerifyReply(host, ch, status, length);
+            return;
+        case opWriteOptionBytes:
+            WriteOptionBytesReply(host, ch, status);
+            return;
+        case opReadOptionBytes:
+            ReadOptionBytesReply(host, ch, status, length);
+            return;
+        case opReadChipId:
+            ReadChipIdReply(host, ch, status, length);
+            return;
+        case opReadFlash:
+            if (ch != 1) break;
+            ReadFlashReply(host, ch, status, length);
+            return;
+        case opReadAddress:
+            if (ch != 1) break;
+            ReadAddressReply(host, ch, status, length);
+            return;
+        case opFirmwareUpgrade:
+            FirmwareReply(host, ch, status);
+            return;
         default:
-            // A reply for no operation (or one without a handler) only ends the wait.
-            c.Busy = 0;
             break;
     }
+    // A reply for no operation (or one without a handler) only ends the wait.
+    c.Busy = 0;
+}
+
+bool HasReplyData(Host& host, int ch, std::uint8_t status, std::size_t length, std::size_t needed) {
+    if (!IsSuccess(status)) {
+        ReportStatus(host, ch, status);
+        return false;
+    }
+    if (length < kHeaderSize + needed + kCheckSize) {
+        ReportStatus(host, ch, kResultBadFrame);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vexlon

@@ -2,6 +2,7 @@
 // the channel's operation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vexlon {

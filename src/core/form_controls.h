@@ -37,6 +37,12 @@ struct Label : Control {
     std::string caption;
 };
 
+// A list of texts with one selected entry (-1: none).
+struct ListBox : Control {
+    std::vector<std::string> items;
+    int itemIndex = -1;
+};
+
 struct Button : Control {};
 struct MenuItem : Control {};
 

@@ -32,6 +32,37 @@ Bytes IdentityReply(const std::string& model) {
     return p;
 }
 
+std::vector<Bytes> Unframe(const Bytes& stream) {
+    std::vector<Bytes> packets;
+    Bytes current;
+    bool inFrame = false;
+    bool escaped = false;
+    for (std::uint8_t b : stream) {
+        if (b == 0xC0) {
+            // A delimiter opens a frame, or closes the one that has bytes.
+            if (inFrame && !current.empty()) {
+                packets.push_back(current);
+                current.clear();
+                inFrame = false;
+            } else {
+                inFrame = true;
+            }
+            escaped = false;
+            continue;
+        }
+        if (!inFrame) continue;
+        if (escaped) {
+            current.push_back(b == 0xDC ? 0xC0 : b == 0xDD ? 0xDB : b);
+            escaped = false;
+        } else if (b == 0xDB) {
+            escaped = true;
+        } else {
+            current.push_back(b);
+        }
+    }
+    return packets;
+}
+
 Bytes RunReport(std::uint8_t stage, std::uint8_t result, std::uint16_t progress,
                 std::uint16_t total) {
     Bytes p{0xFD,

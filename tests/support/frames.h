@@ -19,6 +19,9 @@ inline Bytes StatusReply(std::uint8_t status) {
 }
 // An identification reply carrying the model text.
 Bytes IdentityReply(const std::string& model);
+// The packets of the frames in a written byte stream, unescaped, in order (what a unit would
+// take from the host's writes). Empty frames and the padding between frames are skipped.
+std::vector<Bytes> Unframe(const Bytes& stream);
 // An 8-byte run report with its check byte.
 Bytes RunReport(std::uint8_t stage, std::uint8_t result, std::uint16_t progress,
                 std::uint16_t total);

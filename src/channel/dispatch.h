@@ -1,0 +1,33 @@
+// Operation dispatch: the starters that put an operation on a channel, the channel loop that
+// runs a starter on every connected idle channel, and the 10-ms tick that fills timed gauges and
+// ends operations that get no answer.
+#pragma once
+
+namespace vexlon {
+
+struct Host;
+
+// Each sets the operation code, writes its line, sets up the operation and sends its first
+// request, then returns.
+void StartDownload(Host& host, int ch);
+void StartAutoProgram(Host& host, int ch);
+void StartErase(Host& host, int ch);
+void StartBlankCheck(Host& host, int ch);
+void StartProgram(Host& host, int ch);
+void StartVerify(Host& host, int ch);
+void StartWriteOptionBytes(Host& host, int ch);
+// The reads run on channel 1.
+void StartReadFlash(Host& host, int ch);
+void StartReadOptionBytes(Host& host, int ch);
+void StartReadChipId(Host& host, int ch);
+void StartReadAddress(Host& host, int ch);
+
+using Starter = void (*)(Host&, int);
+
+// Channels 1 .. ChannelCount in order: clears RxLength, starts the connected idle ones.
+void RunChannelLoop(Host& host, Starter starter);
+
+// The 10-ms tick (Timer1).
+void Timer1Timer(Host& host);
+
+}  // namespace vexlon

@@ -1,0 +1,43 @@
+#include "channel/offline.h"
+
+#include "app/host.h"
+#include "link/requests.h"
+#include "link/transport.h"
+
+namespace vexlon {
+
+namespace {
+
+// A freshly opened port is given a moment before the restart goes out.
+constexpr unsigned kSettleMs = 30;
+
+}  // namespace
+
+void StartOfflineProgrm1Click(Host& host) {
+    host.log.AddInfoLine("Start Off-Line Programming......");
+    auto& list = host.form.ComboBoxCOM;
+    list.Clear();
+    const int count = host.ch.ChannelCount;
+    for (int n = 1; n <= count; ++n) {
+        ChannelState& c = host.ch[n];
+        c.RxLength = 0;
+        c.Connected = 0;
+        c.Busy = 0;
+        host.GaugeOf(n).SetProgress(0);
+        if (host.Port(n).IsOpen()) host.Port(n).Close();
+    }
+    EnumeratePorts(host);
+    for (std::size_t i = 0; i < list.items.size() && i < static_cast<std::size_t>(count); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        ChannelState& c = host.ch[n];
+        c.TimeoutTicks = kTimeoutOfflineOpen;
+        c.PortName = list.items[i];
+        SerialPort& port = host.Port(n);
+        port.SetName(c.PortName);
+        port.Open();
+        host.clock().Wait(kSettleMs);
+        if (port.IsOpen()) SendRestart(host, n);
+    }
+}
+
+}  // namespace vexlon

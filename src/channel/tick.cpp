@@ -1,0 +1,40 @@
+// The 10-ms tick: timed gauges move on, and an operation whose time-out runs out is ended.
+#include "app/host.h"
+#include "channel/dispatch.h"
+#include "channel/operation.h"
+#include "core/format.h"
+
+namespace vexlon {
+
+namespace {
+
+// Operations whose gauge shows the time passed rather than the data moved.
+bool IsTimedOperation(std::uint8_t op) {
+    return op == opErase || op == opBlankCheck || op == opWriteOptionBytes ||
+           op == opReadOptionBytes;
+}
+
+void TimeOut(Host& host, int ch) {
+    const bool programmer = host.ch[ch].OpCode == opDownload;
+    host.log.AddInfoLine(
+        Format(programmer ? "编程器 %d ：操作超时！" : "芯片 %d ：操作超时！", ch));
+    EndOperation(host, ch, true);
+}
+
+}  // namespace
+
+void Timer1Timer(Host& host) {
+    // All eight channels are watched alike.
+    for (int n = 1; n <= kMaxChannels; ++n) {
+        ChannelState& c = host.ch[n];
+        if (!c.Busy) continue;
+        if (IsTimedOperation(c.OpCode)) {
+            Gauge& g = host.GaugeOf(n);
+            g.SetProgress(g.progress + 1);
+        }
+        --c.TimeoutTicks;
+        if (c.TimeoutTicks == 0) TimeOut(host, n);
+    }
+}
+
+}  // namespace vexlon

@@ -1,0 +1,19 @@
+// The settings snapshot: the window's programming options copied into the encodings the
+// programmer units expect, before a command sends them.
+#pragma once
+
+namespace vexlon {
+
+struct Host;
+
+// Reads every option control into ProgSettings, the part's flag bytes and the serial-number
+// settings. False when a serial-number field is not a number: the operator has been told, the
+// fields set before that step keep their new values, and the command must not start.
+bool TakeSnapshot(Host& host);
+
+// "限制烧写总数": the count field follows the box, and the limit switches at once.
+void CheckBoxCtrlClick(Host& host);
+// "自动芯片检测": the two settle-time fields follow the box.
+void ChkBoxAutoClick(Host& host);
+
+}  // namespace vexlon

@@ -1,0 +1,203 @@
+// The HEX and S-record parsers on hand-made text: the accepted variants of the formats, and a
+// catalogue of malformed files, each refused with its reason and line and the buffer untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "objfile_records.h"
+#include "objfile_test_support.h"
+#include "target/object_file.h"
+
+namespace vexlon {
+namespace {
+
+using test::HexRecord;
+using test::SRecord;
+
+constexpr std::uint32_t kBase = 0x100;
+constexpr std::size_t kSize = 0x100;  // the buffer holds addresses 0x100..0x1FF
+
+std::vector<std::uint8_t> Pattern() {
+    std::vector<std::uint8_t> buffer(kSize);
+    for (std::size_t i = 0; i < kSize; ++i)
+        buffer[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return buffer;
+}
+
+LoadResult Parse(bool hex, std::string_view text, std::vector<std::uint8_t>& buffer) {
+    return hex ? ParseIntelHex(text, kBase, buffer.data(), buffer.size())
+               : ParseSRecord(text, kBase, buffer.data(), buffer.size());
+}
+
+// Every HEX form variant gives the same image: LF, CR LF, mixed line ends, no final line end,
+// lower-case digits, trailing blanks, blank lines, a 255-byte record, and an overlap that
+// repeats the same bytes.
+TEST(ObjectFileText, HexVariantsGiveTheSameImage) {
+    std::vector<std::uint8_t> long255(255);
+    for (std::size_t i = 0; i < long255.size(); ++i)
+        long255[i] = static_cast<std::uint8_t>(~i);
+    const std::string lf = HexRecord(0x04, 0, {0x00, 0x00}) + HexRecord(0x00, 0x100, long255) +
+                           HexRecord(0x00, 0x1FF, {0xCD}) +
+                           HexRecord(0x00, 0x110, {long255[0x10], long255[0x11]}) +
+                           HexRecord(0x05, 0, {0, 0, 1, 0}) + HexRecord(0x01, 0, {});
+    std::string crlf;
+    std::string mixed;
+    int n = 0;
+    for (char c : lf) {
+        crlf += c == '\n' ? "\r\n" : std::string(1, c);
+        mixed += c == '\n' && n++ % 2 ? "\r\n" : std::string(1, c);
+    }
+    std::string lower = lf;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
+    std::string blanks = lf;
+    blanks.insert(blanks.find('\n'), " \t");
+    blanks.insert(0, "\n\n");
+    const std::string noFinal = lf.substr(0, lf.size() - 1);
+
+    auto expected = Pattern();
+    std::copy(long255.begin(), long255.end(), expected.begin());
+    expected[0xFF] = 0xCD;
+    for (const std::string& text : {lf, crlf, mixed, lower, blanks, noFinal}) {
+        SCOPED_TRACE(text);
+        auto buffer = Pattern();
+        const LoadResult r = ParseIntelHex(text, kBase, buffer.data(), buffer.size());
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.warning, "");
+        EXPECT_EQ(buffer, expected);
+        EXPECT_EQ(r.low, 0x100u);
+        EXPECT_EQ(r.high, 0x1FFu);
+    }
+}
+
+TEST(ObjectFileText, MissingEndRecordIsAcceptedWithAWarning) {
+    auto buffer = Pattern();
+    LoadResult r = ParseIntelHex(HexRecord(0, 0x120, {1, 2}), kBase, buffer.data(), buffer.size());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NE(r.warning.find("no end-of-file record"), std::string::npos);
+    EXPECT_EQ(buffer[0x21], 2);
+    r = ParseSRecord(SRecord(1, 0x130, 2, {3, 4}) + SRecord(5, 1, 2, {}), kBase, buffer.data(),
+                     buffer.size());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NE(r.warning.find("no end record"), std::string::npos);
+    EXPECT_EQ(buffer[0x31], 4);
+}
+
+struct Malformed {
+    const char* name;
+    bool hex;
+    std::string text;
+    const char* reason;  // a part of the message
+    int line;            // the line the message names; 0 for none
+};
+
+void PrintTo(const Malformed& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<Malformed> Catalogue() {
+    const std::string good = HexRecord(0x00, 0x100, {1, 2, 3, 4});  // line 1 of most cases
+    const std::string eof = HexRecord(0x01, 0, {});
+    const std::string s1 = SRecord(1, 0x100, 2, {1, 2, 3, 4});
+    const std::string s9 = SRecord(9, 0, 2, {});
+    return {
+        {"HexChecksumOffByOne", true, good + HexRecord(0, 0x110, {5}, 1) + eof, "checksum is 0x",
+         2},
+        {"HexNonHexCharacter", true, good + ":0100G0000500\n", "non-hex character 'G' in column 6",
+         2},
+        {"HexOddDigits", true, good + ":01011000050\n" + eof, "odd number of hex digits", 2},
+        {"HexCountLargerThanDigits", true, good + ":0201100005E8\n", "record cut short", 2},
+        {"HexCountSmallerThanDigits", true, good + ":0001100005EA\n", "digits after the checksum",
+         2},
+        {"HexDigitsAfterChecksum", true,
+         good + ":01011000"
+                "05E9"
+                "00\n",
+         "digits after the checksum", 2},
+        {"HexType06", true, good + HexRecord(0x06, 0, {}) + eof, "unknown record type 06", 2},
+        {"HexTypeFF", true, good + HexRecord(0xFF, 0, {}) + eof, "unknown record type FF", 2},
+        {"HexSegmentRecordLength", true, good + HexRecord(0x02, 0, {0, 0, 0}) + eof,
+         "(type 02) must hold 2 bytes, not 3", 2},
+        {"HexLinearRecordLength", true, good + HexRecord(0x04, 0, {0}) + eof,
+         "(type 04) must hold 2 bytes, not 1", 2},
+        {"HexEofWithData", true, good + HexRecord(0x01, 0, {0}), "end-of-file record carries data",
+         2},
+        {"HexRecordAfterEof", true, good + eof + good, "record after the end-of-file record", 3},
+        {"HexNoColon", true, good + "0100000001FE\n", "does not start with ':'", 2},
+        {"HexAtBufferEnd", true, good + HexRecord(0, 0x200, {9}) + eof, "beyond the end", 2},
+        {"HexStraddlesBufferEnd", true, good + HexRecord(0, 0x1FE, {9, 9, 9}) + eof,
+         "beyond the end", 2},
+        {"HexBelowBase", true, good + HexRecord(0, 0xFF, {9}) + eof, "below the base address", 2},
+        {"HexPastFourGigabytes", true,
+         good + HexRecord(0x04, 0, {0xFF, 0xFF}) + HexRecord(0, 0xFFFE, {1, 2, 3}) + eof,
+         "past the 32-bit address space", 3},
+        {"HexOverlapWithOtherBytes", true, good + HexRecord(0, 0x102, {3, 5}) + eof,
+         "different bytes (0x04 on line 1, 0x05 on line 2)", 2},
+        {"HexEmpty", true, "", "the file is empty", 0},
+        {"HexNoDataRecords", true, HexRecord(0x04, 0, {0, 0}) + eof, "no data records", 0},
+        {"HexLineCutInTheMiddle", true, good + ":1001200001020304", "record cut short", 2},
+        {"HexHugeLine", true, good + ":" + std::string(1 << 20, '0'), "longer than any record", 2},
+        {"SrecChecksumOffByOne", false, s1 + SRecord(1, 0x110, 2, {5}, -1) + s9, "checksum is 0x",
+         2},
+        {"SrecNonHex", false, s1 + "S1040110x5E5\n", "non-hex character 'x'", 2},
+        {"SrecCountBelowAddressWidth", false, s1 + "S10201FC\n" + s9,
+         "byte count 2 is below the 2 address bytes", 2},
+        {"SrecS3CountBelowAddressWidth", false, s1 + "S3040000010FB\n", "odd number", 2},
+        {"SrecWrongS5Count", false, s1 + s1 + SRecord(5, 3, 2, {}) + s9,
+         "count record says 3 data records, the file has 2", 3},
+        {"SrecWrongS6Count", false, s1 + SRecord(6, 0, 3, {}) + s9,
+         "count record says 0 data records, the file has 1", 2},
+        {"SrecDataAfterEnd", false, s1 + s9 + SRecord(1, 0x110, 2, {5}),
+         "record after the end record of line 2", 3},
+        {"SrecS4", false, s1 + SRecord(4, 0, 2, {}), "unknown record type 'S4'", 2},
+        {"SrecNotS", false, s1 + "X1030000FC\n", "does not start with 'S'", 2},
+        {"SrecBeyondBuffer", false, s1 + SRecord(2, 0x200, 3, {1}) + s9, "beyond the end", 2},
+        {"SrecPastFourGigabytes", false, s1 + SRecord(3, 0xFFFFFFFF, 4, {1, 2}) + s9,
+         "past the 32-bit address space", 2},
+        {"SrecOverlapWithOtherBytes", false, SRecord(1, 0x101, 2, {7}) + s1 + s9,
+         "different bytes (0x07 on line 1, 0x02 on line 2)", 2},
+        {"SrecEmpty", false, "", "the file is empty", 0},
+        {"SrecHeaderOnly", false, SRecord(0, 0, 2, {'h', 'i'}) + s9, "no data records", 0},
+        {"SrecLineCut", false, s1 + "S1070120010203", "record cut short", 2},
+    };
+}
+
+class MalformedText : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedText, RefusedWithReasonAndBufferUntouched) {
+    const Malformed& c = GetParam();
+    auto buffer = Pattern();
+    const LoadResult r = Parse(c.hex, c.text, buffer);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    if (c.line != 0) {
+        EXPECT_EQ(r.error.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << r.error;
+    }
+    EXPECT_EQ(buffer, Pattern());
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, MalformedText, ::testing::ValuesIn(Catalogue()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ObjectFileText, FilesThatCannotBeReadAreRefused) {
+    test::TempDir dir;
+    auto buffer = Pattern();
+    LoadResult r = DoOpenFile_HEX32_Routine(dir.File("missing.hex"), kBase, buffer.data(), kSize);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("cannot open the file"), std::string::npos) << r.error;
+    // Refused by its size, without reading 64 MB.
+    const std::string huge = dir.File("huge.s19");
+    test::WriteFile(huge, SRecord(1, 0x100, 2, {1}));
+    std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+    r = DoOpenFile_SXx_Routine(huge, kBase, buffer.data(), kSize);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("larger than 64 MB"), std::string::npos) << r.error;
+    EXPECT_EQ(buffer, Pattern());
+}
+
+}  // namespace
+}  // namespace vexlon
