@@ -1,5 +1,6 @@
 // The page "Chip Setting": part and settings groups on the left, the log pane and the channel
 // gauges on the right.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
