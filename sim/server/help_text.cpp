@@ -25,7 +25,7 @@ Options:
                       milliseconds (default 2000; 0: never); each part's run sends its run
                       reports
   --table PATH        write the serial device table to PATH (default: serial-devices.table in
-                      a fresh folder under $TMPDIR or /tmp)
+                      a fresh folder in the temporary directory, $TMPDIR)
   -h, --help          show this text
 
 Fault kinds carried out by the server:

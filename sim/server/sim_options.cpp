@@ -44,7 +44,7 @@ bool ReadChipState(std::string_view text, ChipState& state) {
     return false;
 }
 
-std::string ReadFault(const std::string& text, FaultSpec& fault) {
+std::string ReadFault(const std::string& text, FaultOption& fault) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) return "--fault wants UNIT:KIND[:ARG], got '" + text + "'";
     if (!ReadNumber(std::string_view(text).substr(0, colon), fault.unit) || fault.unit < 1 ||
@@ -103,7 +103,7 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
         if (!ReadChipState(v, o.chipState))
             return "--chip-state must be blank, programmed, read-protected or write-protected";
     } else if (TakeValue(argc, argv, i, arg, "--fault", v)) {
-        FaultSpec f;
+        FaultOption f;
         if (std::string e = ReadFault(v, f); !e.empty()) return e;
         o.faults.push_back(f);
     } else if (TakeValue(argc, argv, i, arg, "--report-interval", v)) {
@@ -123,7 +123,7 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
 std::string ParseSimOptions(int argc, const char* const* argv, SimOptions& options) {
     for (int i = 1; i < argc; ++i)
         if (std::string e = ReadOption(argc, argv, i, options); !e.empty()) return e;
-    for (const FaultSpec& f : options.faults)
+    for (const FaultOption& f : options.faults)
         if (f.unit > options.units)
             return "--fault names unit " + std::to_string(f.unit) + " but only " +
                    std::to_string(options.units) + " are served";
@@ -136,7 +136,7 @@ bool IsHangupFault(const std::string& kind) {
 
 HangupFaults HangupFaultsOf(const SimOptions& options, int unit) {
     HangupFaults h;
-    for (const FaultSpec& f : options.faults) {
+    for (const FaultOption& f : options.faults) {
         if (f.unit != unit) continue;
         if (f.kind == "hangup-after") {
             std::uint64_t ms = 0;

@@ -11,7 +11,7 @@
 namespace vexlon::sim {
 
 // --fault UNIT:KIND[:ARG][@WHERE]
-struct FaultSpec {
+struct FaultOption {
     int unit = 0;  // 1-based
     std::string kind;
     std::string arg;
@@ -28,7 +28,7 @@ struct SimOptions {
     int units = 8;
     bool pace = true;
     ChipState chipState = ChipState::Blank;
-    std::vector<FaultSpec> faults;  // all kinds, in the order given
+    std::vector<FaultOption> faults;  // all kinds, in the order given
     // In off-line mode a part is put into each unit's socket this often; 0: never.
     unsigned reportIntervalMs = 2000;
     std::string tablePath;  // empty: a file in a fresh temporary folder

@@ -15,7 +15,7 @@ namespace {
 
 bool MakeOwnFolder(std::string& folder, std::string& error) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexlon-sim-XXXXXX";
+    std::string pattern = std::string(tmp && *tmp ? tmp : P_tmpdir) + "/vexlon-sim-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         error = pattern + ": " + std::strerror(errno);
         return false;

@@ -82,13 +82,13 @@ std::string RequestNames() {
     return out + line + "\n";
 }
 
-std::string ReadArgument(const FaultSpec& f, std::uint32_t max, std::uint32_t& value) {
+std::string ReadArgument(const FaultOption& f, std::uint32_t max, std::uint32_t& value) {
     if (!ReadUnsigned(f.arg, value) || value > max)
         return "--fault: " + f.kind + " wants a number up to " + std::to_string(max);
     return {};
 }
 
-std::string ReadModelFault(const FaultSpec& f, FaultPlan& plan) {
+std::string ReadModelFault(const FaultOption& f, FaultPlan& plan) {
     std::uint32_t v = 0;
     std::string error;
     if (f.kind == "no-reply") {
@@ -128,7 +128,7 @@ class ModelUnit final : public UnitEndpoint {
           intervalMs_(o.reportIntervalMs) {
         model_.transmit = [this](const std::uint8_t* d, std::size_t n) { transmit(d, n); };
         model_.chip().Insert(chipState_);
-        for (const FaultSpec& f : o.faults) {
+        for (const FaultOption& f : o.faults) {
             FaultPlan plan;
             if (f.unit == number && !IsHangupFault(f.kind) && ReadModelFault(f, plan).empty())
                 model_.AddFault(plan);
@@ -166,7 +166,7 @@ class ModelUnit final : public UnitEndpoint {
 }  // namespace
 
 std::string CheckModelFaults(const SimOptions& options) {
-    for (const FaultSpec& f : options.faults) {
+    for (const FaultOption& f : options.faults) {
         FaultPlan plan;
         if (IsHangupFault(f.kind)) continue;
         if (std::string e = ReadModelFault(f, plan); !e.empty()) return e;

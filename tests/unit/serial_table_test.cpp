@@ -50,7 +50,7 @@ TEST(SerialTable, MalformedLinesAreSkippedWithTheirNumber) {
 }
 
 TEST(SerialTable, PathMayHoldEqualsSignAndWrittenLinesReadBack) {
-    const SerialDevice d{"\\Device\\VCP3", "/tmp/a=b/pts"};
+    const SerialDevice d{"\\Device\\VCP3", "/dev/serial/by-id/a=b"};
     const SerialTable t = ParseSerialTable(SerialTableLine(d) + "\n");
     ASSERT_EQ(t.devices.size(), 1u);
     EXPECT_EQ(t.devices[0], d);
