@@ -7,7 +7,9 @@ namespace vexlon::cli {
 
 BoxAnswer CliDialogs::MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {
     boxes.push_back(text);
-    const char* kind = icon == BoxIcon::Error ? "error" : icon == BoxIcon::Warning ? "warning" : "note";
+    const char* kind = icon == BoxIcon::Error     ? "error"
+                       : icon == BoxIcon::Warning ? "warning"
+                                                  : "note";
     std::fprintf(stderr, "%s: %s\n", kind, text.c_str());
     return buttons == BoxButtons::YesAbort ? BoxAnswer::Abort : BoxAnswer::Ok;
 }
@@ -28,8 +30,10 @@ std::optional<FileDialogResult> CliDialogs::SaveFile(const FileDialogRequest& re
 
 void CliDialogs::ShowModal(ModalForm& form) {
     auto it = formScripts.find(form.FormName());
-    if (it != formScripts.end()) it->second(form);
-    else form.modalResult = ModalForm::Result::Closed;
+    if (it != formScripts.end())
+        it->second(form);
+    else
+        form.modalResult = ModalForm::Result::Closed;
 }
 
 bool CliDialogs::Shown(const std::string& text) const {

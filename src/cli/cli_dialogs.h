@@ -14,7 +14,7 @@
 namespace vexlon::cli {
 
 class CliDialogs : public Dialogs {
-public:
+  public:
     std::vector<std::string> boxes;  // every message box text, in order
     std::deque<std::string> openPaths;
     std::deque<std::string> savePaths;

@@ -24,9 +24,12 @@ int ChoosePart(Host& host, CliDialogs& dialogs, const std::string& name, std::st
     }
     dialogs.formScripts["ChipSelForm"] = [&entry](ModalForm& m) {
         auto& form = static_cast<ChipSelForm&>(m);
-        if (entry->vendorGroup == 0) form.RadioButtonLKSClick();
-        else if (entry->vendorGroup == 1) form.RadioButtonCPTClick();
-        else form.RadioButtonFGClick();
+        if (entry->vendorGroup == 0)
+            form.RadioButtonLKSClick();
+        else if (entry->vendorGroup == 1)
+            form.RadioButtonCPTClick();
+        else
+            form.RadioButtonFGClick();
         form.ListBoxCP.itemIndex = entry->chipIndex;
         form.BitBtnOKClick();
     };

@@ -8,19 +8,44 @@ namespace vexlon::cli {
 
 namespace {
 
-const std::set<std::string> kCommands = {
-    "ports",  "download",           "auto",     "blank-check", "erase",
-    "program", "verify",            "write-option-bytes", "read-option-bytes",
-    "read-id", "read-memory",       "read-address", "offline", "firmware-upgrade"};
+const std::set<std::string> kCommands = {"ports",
+                                         "download",
+                                         "auto",
+                                         "blank-check",
+                                         "erase",
+                                         "program",
+                                         "verify",
+                                         "write-option-bytes",
+                                         "read-option-bytes",
+                                         "read-id",
+                                         "read-memory",
+                                         "read-address",
+                                         "offline",
+                                         "firmware-upgrade"};
 
 // Settings options: each takes one value, checked when it is applied.
-const std::set<std::string> kSettings = {
-    "interface-level", "reset-mode",     "run-after-programming", "supply-off-after-programming",
-    "run-then-shut",   "blank-error-exit", "encryption",          "data-area",
-    "watchdog",        "option-bytes",   "auto-detect",           "insert-settle",
-    "remove-settle",   "power-up-settle", "power-down-settle",    "run-time",
-    "count-limit",     "sn-start",       "sn-increment",          "sn-decimal",
-    "sn-big-endian",   "sn-advance"};
+const std::set<std::string> kSettings = {"interface-level",
+                                         "reset-mode",
+                                         "run-after-programming",
+                                         "supply-off-after-programming",
+                                         "run-then-shut",
+                                         "blank-error-exit",
+                                         "encryption",
+                                         "data-area",
+                                         "watchdog",
+                                         "option-bytes",
+                                         "auto-detect",
+                                         "insert-settle",
+                                         "remove-settle",
+                                         "power-up-settle",
+                                         "power-down-settle",
+                                         "run-time",
+                                         "count-limit",
+                                         "sn-start",
+                                         "sn-increment",
+                                         "sn-decimal",
+                                         "sn-big-endian",
+                                         "sn-advance"};
 
 bool ReadInt(const std::string& text, int& out) {
     NumberResult n = ReadInteger(text);
@@ -78,9 +103,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 r.error = NotAnIntegerMessage(v) + " (" + a + ")";
                 return r;
             }
-            if (a == "--length") o.length = n;
-            else if (a == "--listen") o.listenSeconds = n;
-            else o.waitMs = n;
+            if (a == "--length")
+                o.length = n;
+            else if (a == "--listen")
+                o.listenSeconds = n;
+            else
+                o.waitMs = n;
         } else if (a == "--wrp") {
             if (!value(v)) return r;
             const auto eq = v.find('=');
@@ -108,7 +136,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (o.help) return r;
-    if (o.command.empty()) r.error = "no command given (see --help)";
+    if (o.command.empty())
+        r.error = "no command given (see --help)";
     else if (!o.project.empty() && (!o.chip.empty() || !o.file.empty()))
         r.error = "--project and --chip/--file exclude each other";
     else if (!o.file.empty() && o.chip.empty() && o.project.empty())

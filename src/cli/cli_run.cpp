@@ -46,13 +46,15 @@ void Pump(Host& host, const std::function<bool()>& done, qint64 limitMs) {
 
 int ConnectedCount(const Host& host) {
     int n = 0;
-    for (int c = 1; c <= host.ch.ChannelCount; ++c) n += host.ch[c].Connected;
+    for (int c = 1; c <= host.ch.ChannelCount; ++c)
+        n += host.ch[c].Connected;
     return n;
 }
 
 std::map<std::string, std::string> DeviceNames(SerialDevices& devices) {
     std::map<std::string, std::string> names;
-    for (const SerialDevice& d : devices.List()) names[d.portName] = d.deviceName;
+    for (const SerialDevice& d : devices.List())
+        names[d.portName] = d.deviceName;
     return names;
 }
 
@@ -81,7 +83,8 @@ std::vector<Started> StartCommand(Host& host, CliDialogs& dialogs, const CliOpti
         {"read-address", ReadAddress1Click},
     };
     std::array<bool, kMaxChannels> wasBusy{};
-    for (int c = 1; c <= kMaxChannels; ++c) wasBusy[c - 1] = host.ch[c].Busy;
+    for (int c = 1; c <= kMaxChannels; ++c)
+        wasBusy[c - 1] = host.ch[c].Busy;
     if (o.command == "read-address") {
         const std::string start = *o.start;
         const int length = *o.length;
@@ -131,18 +134,20 @@ ChannelResult ResultOf(Host& host, const Started& s,
 }
 
 int SaveReadMemory(Host& host, const std::string& path) {
-    std::string ext = path.substr(path.find_last_of('.') == std::string::npos
-                                      ? path.size()
-                                      : path.find_last_of('.'));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string ext = path.substr(
+        path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::uint32_t first = host.chip.flashStart;
     const std::uint32_t last = host.chip.flashEnd;
     std::string error;
     bool ok;
     if (ext == ".hex" || ext == ".ihx")
-        ok = SavInOffstBinaryToHexFileRT(path, host.images.image.data(), first, first, last, &error);
+        ok =
+            SavInOffstBinaryToHexFileRT(path, host.images.image.data(), first, first, last, &error);
     else if (ext == ".s19" || ext == ".s28" || ext == ".s37" || ext == ".srec" || ext == ".mot")
-        ok = SaveInOffstBinaryToMotFileRT(path, host.images.image.data(), first, first, last, &error);
+        ok = SaveInOffstBinaryToMotFileRT(path, host.images.image.data(), first, first, last,
+                                          &error);
     else
         ok = DoSaveToBinaryFile(path, host.images.image.data(), 0, last - first, &error);
     if (!ok) std::fprintf(stderr, "error: %s\n", error.c_str());
@@ -173,8 +178,8 @@ int RunCli(const std::vector<std::string>& args) {
     }
     const CliOptions& o = parsed.options;
 
-    XorShiftRandom random(static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    XorShiftRandom random(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     CliDialogs dialogs;
     QtPlatform platform;
     if (!o.serialTable.empty()) platform.devices.SetTablePath(o.serialTable);
@@ -212,7 +217,8 @@ int RunCli(const std::vector<std::string>& args) {
     DiscoverDevices(*host);
     const int opened = static_cast<int>(
         std::min<std::size_t>(host->form.ComboBoxCOM.items.size(), host->ch.ChannelCount));
-    Pump(*host, [&] { return ConnectedCount(*host) >= opened; }, o.waitMs);
+    Pump(
+        *host, [&] { return ConnectedCount(*host) >= opened; }, o.waitMs);
     RunReport report;
     report.command = o.command;
     if (ConnectedCount(*host) == 0) {
@@ -223,7 +229,8 @@ int RunCli(const std::vector<std::string>& args) {
 
     if (o.command == "offline") {
         StartOfflineProgrm1Click(*host);
-        Pump(*host, [] { return false; }, static_cast<qint64>(o.listenSeconds) * 1000);
+        Pump(
+            *host, [] { return false; }, static_cast<qint64>(o.listenSeconds) * 1000);
         for (int c = 1; c <= host->ch.ChannelCount; ++c) {
             ChannelResult r;
             r.channel = c;
@@ -242,17 +249,23 @@ int RunCli(const std::vector<std::string>& args) {
             if (IsGateRefusal(dialogs.boxes[i])) report.exitCode = kExitRefused;
         }
         std::map<int, std::chrono::steady_clock::time_point> ends;
-        Pump(*host, [&] {
-            bool busy = false;
-            for (const Started& s : started) {
-                if (host->ch[s.channel].Busy) busy = true;
-                else if (!ends.count(s.channel)) ends[s.channel] = std::chrono::steady_clock::now();
-            }
-            return !busy;
-        }, -1);
+        Pump(
+            *host,
+            [&] {
+                bool busy = false;
+                for (const Started& s : started) {
+                    if (host->ch[s.channel].Busy)
+                        busy = true;
+                    else if (!ends.count(s.channel))
+                        ends[s.channel] = std::chrono::steady_clock::now();
+                }
+                return !busy;
+            },
+            -1);
         const auto devices = DeviceNames(platform.devices);
         for (const Started& s : started) {
-            const auto end = ends.count(s.channel) ? ends[s.channel] : std::chrono::steady_clock::now();
+            const auto end =
+                ends.count(s.channel) ? ends[s.channel] : std::chrono::steady_clock::now();
             report.channels.push_back(ResultOf(*host, s, devices, end));
         }
         if (report.exitCode == kExitOk) {

@@ -14,9 +14,12 @@ namespace vexlon::cli {
 namespace {
 
 bool OnOff(const std::string& v, bool& out) {
-    if (v == "on" || v == "1" || v == "yes") out = true;
-    else if (v == "off" || v == "0" || v == "no") out = false;
-    else return false;
+    if (v == "on" || v == "1" || v == "yes")
+        out = true;
+    else if (v == "off" || v == "0" || v == "no")
+        out = false;
+    else
+        return false;
     return true;
 }
 
@@ -39,16 +42,21 @@ bool SetSpin(SpinEdit& spin, const std::string& name, const std::string& v, std:
 
 int ApplySettings(Host& host, const CliOptions& options, std::string& error) {
     MainForm& f = host.form;
-    const std::map<std::string, CheckBox*> checks = {
-        {"run-after-programming", &f.CheckBoxRun}, {"run-then-shut", &f.ChkBoxRunSHT},
-        {"blank-error-exit", &f.ChkBoxBlkEr},      {"encryption", &f.ChkBoxEnROP},
-        {"data-area", &f.ChkBoxEEP},               {"watchdog", &f.ChkBoxEnWDT},
-        {"option-bytes", &f.CheckBoxOpt},          {"sn-decimal", &f.ChkBoxSNDP},
-        {"sn-big-endian", &f.SNOrderChk},          {"sn-advance", &f.ChkBoxPCSN}};
-    const std::map<std::string, SpinEdit*> spins = {
-        {"insert-settle", &f.SpinEditIn},       {"remove-settle", &f.SpinEditOut},
-        {"power-up-settle", &f.SpinEditVddTim}, {"power-down-settle", &f.SpinEditPwdTim},
-        {"run-time", &f.SpinEditRTM}};
+    const std::map<std::string, CheckBox*> checks = {{"run-after-programming", &f.CheckBoxRun},
+                                                     {"run-then-shut", &f.ChkBoxRunSHT},
+                                                     {"blank-error-exit", &f.ChkBoxBlkEr},
+                                                     {"encryption", &f.ChkBoxEnROP},
+                                                     {"data-area", &f.ChkBoxEEP},
+                                                     {"watchdog", &f.ChkBoxEnWDT},
+                                                     {"option-bytes", &f.CheckBoxOpt},
+                                                     {"sn-decimal", &f.ChkBoxSNDP},
+                                                     {"sn-big-endian", &f.SNOrderChk},
+                                                     {"sn-advance", &f.ChkBoxPCSN}};
+    const std::map<std::string, SpinEdit*> spins = {{"insert-settle", &f.SpinEditIn},
+                                                    {"remove-settle", &f.SpinEditOut},
+                                                    {"power-up-settle", &f.SpinEditVddTim},
+                                                    {"power-down-settle", &f.SpinEditPwdTim},
+                                                    {"run-time", &f.SpinEditRTM}};
     for (const auto& [name, value] : options.settings) {
         bool on = false;
         if (auto c = checks.find(name); c != checks.end()) {

@@ -34,7 +34,8 @@ void RunChipSelDialog(QWidget* parent, Host& /*host*/, ModalForm& model) {
         radios[1]->setChecked(form.RadioButtonCPT.checked);
         radios[2]->setChecked(form.RadioButtonFG.checked);
         list->clear();
-        for (const auto& item : form.ListBoxCP.items) list->addItem(QString::fromStdString(item));
+        for (const auto& item : form.ListBoxCP.items)
+            list->addItem(QString::fromStdString(item));
         list->setCurrentRow(form.ListBoxCP.itemIndex);
     };
     QObject::connect(group, &QButtonGroup::idClicked, &dialog, [&](int id) {

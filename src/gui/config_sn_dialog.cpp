@@ -83,8 +83,10 @@ void RunConfigSNDialog(QWidget* parent, Host& host, ModalForm& model) {
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
         take();
         ConfigSNBitBtnOKClick(host);
-        if (form.modalResult == ModalForm::Result::Ok) dialog.accept();
-        else data->setFocus();
+        if (form.modalResult == ModalForm::Result::Ok)
+            dialog.accept();
+        else
+            data->setFocus();
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] {
         form.modalResult = ModalForm::Result::Cancel;

@@ -43,7 +43,8 @@ QString DemoUnits::Start(int units, QString& error) {
     }
     QElapsedTimer waited;
     waited.start();
-    while (!QFileInfo::exists(table) && waited.elapsed() < 5000) QThread::msleep(20);
+    while (!QFileInfo::exists(table) && waited.elapsed() < 5000)
+        QThread::msleep(20);
     if (!QFileInfo::exists(table)) {
         error = "vexlon-sim did not write its device table";
         return {};

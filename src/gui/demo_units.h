@@ -9,13 +9,13 @@
 namespace vexlon::gui {
 
 class DemoUnits {
-public:
+  public:
     ~DemoUnits();
     // Starts the simulator; returns the path of its device table, or an empty text with the
     // reason in error.
     QString Start(int units, QString& error);
 
-private:
+  private:
     QTemporaryDir dir_;
     QProcess process_;
 };

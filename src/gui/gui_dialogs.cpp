@@ -71,7 +71,9 @@ void GuiDialogs::ShowModal(ModalForm& form) {
     if (host_) RunFormDialog(parent_, *host_, form);
 }
 
-void GuiDialogs::Beep() { QApplication::beep(); }
+void GuiDialogs::Beep() {
+    QApplication::beep();
+}
 
 void GuiDialogs::SetClipboard(const std::string& text) {
     QApplication::clipboard()->setText(QString::fromStdString(text));

@@ -13,7 +13,7 @@ struct Host;
 namespace vexlon::gui {
 
 class GuiDialogs : public Dialogs {
-public:
+  public:
     void SetHost(Host* host) { host_ = host; }
     void SetParent(QWidget* parent) { parent_ = parent; }
 
@@ -24,7 +24,7 @@ public:
     void Beep() override;
     void SetClipboard(const std::string& text) override;
 
-private:
+  private:
     Host* host_ = nullptr;
     QWidget* parent_ = nullptr;
 };

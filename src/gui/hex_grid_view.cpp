@@ -42,7 +42,8 @@ QTableView* MakeHexGridView(HexGridModel* model, QWidget* parent) {
     view->verticalHeader()->setDefaultSectionSize(18);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->setColumnWidth(0, 84);
-    for (int c = 1; c <= 16; ++c) view->setColumnWidth(c, 24);
+    for (int c = 1; c <= 16; ++c)
+        view->setColumnWidth(c, 24);
     view->setColumnWidth(17, 130);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

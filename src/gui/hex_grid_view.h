@@ -11,7 +11,7 @@ namespace vexlon::gui {
 
 class HexGridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit HexGridModel(const HexGrid& grid, QObject* parent = nullptr)
         : QAbstractTableModel(parent), grid_(grid) {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -21,7 +21,7 @@ public:
     // Resets the view when the grid changed since the last call.
     void Refresh();
 
-private:
+  private:
     const HexGrid& grid_;
     unsigned shownVersion_ = ~0u;
 };

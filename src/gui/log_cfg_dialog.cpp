@@ -91,8 +91,10 @@ void RunLogCfgDialog(QWidget* parent, Host& host, ModalForm& model) {
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
         form.modalResult = ModalForm::Result::None;
         OKClick(host);
-        if (form.modalResult == ModalForm::Result::Ok) dialog.accept();
-        else name->setFocus();
+        if (form.modalResult == ModalForm::Result::Ok)
+            dialog.accept();
+        else
+            name->setFocus();
     });
     render();
     dialog.exec();

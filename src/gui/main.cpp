@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
     bool demo = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--demo") demo = true;
-        else args.push_back(a);
+        if (a == "--demo")
+            demo = true;
+        else
+            args.push_back(a);
     }
 
     vexlon::gui::DemoUnits demoUnits;
@@ -26,12 +28,14 @@ int main(int argc, char** argv) {
     if (demo) {
         QString error;
         const QString table = demoUnits.Start(8, error);
-        if (table.isEmpty()) QMessageBox::warning(nullptr, "Vexlon200RNQ", error);
-        else platform.devices.SetTablePath(table.toStdString());
+        if (table.isEmpty())
+            QMessageBox::warning(nullptr, "Vexlon200RNQ", error);
+        else
+            platform.devices.SetTablePath(table.toStdString());
     }
 
-    vexlon::XorShiftRandom random(static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    vexlon::XorShiftRandom random(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     vexlon::gui::GuiDialogs dialogs;
     auto host = vexlon::MakeHost(platform.For(random, dialogs));
     dialogs.SetHost(host.get());

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -44,8 +45,13 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     host_.log.onChange = [this](int index, const std::string& line) {
-        if (index < 0) infoMemo_->clear();
-        else infoMemo_->appendPlainText(QString::fromStdString(line));
+        if (index < 0)
+            infoMemo_->clear();
+        else {
+            infoMemo_->appendPlainText(QString::fromStdString(line));
+            // The newest line stays in view, as the operator watches the runs.
+            infoMemo_->verticalScrollBar()->setValue(infoMemo_->verticalScrollBar()->maximum());
+        }
     };
 
     timer1_.setObjectName("Timer1");
@@ -107,15 +113,18 @@ void MainWindow::Run(const std::function<void(Host&)>& handler) {
 void MainWindow::SyncAll() {
     if (syncing_) return;
     syncing_ = true;
-    for (auto& sync : syncs_) sync();
-    for (auto& sync : liveSyncs_) sync();
+    for (auto& sync : syncs_)
+        sync();
+    for (auto& sync : liveSyncs_)
+        sync();
     syncing_ = false;
 }
 
 void MainWindow::SyncLive() {
     if (syncing_) return;
     syncing_ = true;
-    for (auto& sync : liveSyncs_) sync();
+    for (auto& sync : liveSyncs_)
+        sync();
     syncing_ = false;
 }
 

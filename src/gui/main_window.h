@@ -28,7 +28,7 @@ class HexGridModel;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     MainWindow(Host& host, std::vector<std::string> args, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -43,12 +43,12 @@ public:
     // The first show has run (the window was shown once).
     bool FirstShowDone() const { return firstShowDone_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildToolBar();
     void BuildMenus();
     void BuildPages();

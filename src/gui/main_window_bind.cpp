@@ -84,7 +84,8 @@ QGroupBox* MainWindow::BindRadioGroup(QWidget* parent, const char* name, const Q
     group->setObjectName(name);
     group->setGeometry(geometry);
     auto* buttons = new QButtonGroup(group);
-    const int rowHeight = (geometry.height() - 18) / std::max<int>(1, static_cast<int>(items.size()));
+    const int rowHeight =
+        (geometry.height() - 18) / std::max<int>(1, static_cast<int>(items.size()));
     for (int i = 0; i < items.size(); ++i) {
         auto* radio = new QRadioButton(items[i], group);
         radio->setGeometry(8, 16 + i * rowHeight, geometry.width() - 16, rowHeight);

@@ -37,7 +37,9 @@ namespace {
 constexpr int kLeft = 8;
 constexpr int kGroupWidth = 342;
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 }  // namespace
 
@@ -106,8 +108,8 @@ void MainWindow::BuildMenus() {
     QMenu* file = bar->addMenu("&File");
     file->setObjectName("File1");
     AddMenuAction(file, "LoadObjectFile1", "&Load Object File", Qt::Key_F3, FileOpenBtnClick);
-    auto* loadNvm = AddMenuAction(file, "LoadNVMDataFile1", "Load NVM Data File", {},
-                                  LoadNVMDataFile1Click);
+    auto* loadNvm =
+        AddMenuAction(file, "LoadNVMDataFile1", "Load NVM Data File", {}, LoadNVMDataFile1Click);
     AddMenuAction(file, "SaveMemorytoFile1", "&Save Memory to File", Qt::Key_F2, FileSaveBtnClick);
     auto* saveNvm = AddMenuAction(file, "SaveNVMDatatoFile1", "Save NVM Data to File", {},
                                   SaveNVMDatatoFile1Click);

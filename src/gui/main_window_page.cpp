@@ -22,7 +22,9 @@ namespace vexlon::gui {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const QRect& g) {
     auto* b = new QPushButton(Q(caption), parent);
@@ -108,7 +110,8 @@ void MainWindow::BuildSettingsGroup(QWidget* page) {
     auto* signal = new QWidget;
     tabs->addTab(signal, Q("信号输出控制"));
     BindCheck(signal, "ChkBoxVDD", Q("编程完成后关闭电源输出"), f.ChkBoxVDD, QRect(6, 4, 180, 22));
-    BindCheck(signal, "CheckBoxRun", Q("编程完成后启动芯片"), f.CheckBoxRun, QRect(186, 4, 140, 22));
+    BindCheck(signal, "CheckBoxRun", Q("编程完成后启动芯片"), f.CheckBoxRun,
+              QRect(186, 4, 140, 22));
     AddLabel(signal, Q("上电稳定时间(ms)：     "), QRect(6, 30, 120, 22));
     BindSpin(signal, "SpinEditVddTim", f.SpinEditVddTim, QRect(126, 30, 64, 22));
     AddLabel(signal, Q("掉电稳定时间(ms)：     "), QRect(6, 56, 120, 22));
@@ -132,9 +135,11 @@ void MainWindow::BuildPortGroup(QWidget* page) {
     connect(find, &QPushButton::clicked, this, [this] { Run(BitBtnFindDevClick); });
     liveSyncs_.push_back([combo, &f] {
         QStringList items;
-        for (const auto& item : f.ComboBoxCOM.items) items << QString::fromStdString(item);
+        for (const auto& item : f.ComboBoxCOM.items)
+            items << QString::fromStdString(item);
         QStringList shown;
-        for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+        for (int i = 0; i < combo->count(); ++i)
+            shown << combo->itemText(i);
         if (shown != items) {
             combo->clear();
             combo->addItems(items);
@@ -178,6 +183,7 @@ void MainWindow::BuildLogAndGauges(QWidget* page) {
         auto* gauge = new QProgressBar(page);
         gauge->setObjectName(QString("Gauge%1").arg(n));
         gauge->setTextVisible(true);
+        gauge->setAlignment(Qt::AlignCenter);
         gauges_[static_cast<std::size_t>(n - 1)] = gauge;
         liveSyncs_.push_back([gauge, &model = f.GaugeOf(n)] {
             gauge->setGeometry(358, model.top, 435, 18);
@@ -185,7 +191,8 @@ void MainWindow::BuildLogAndGauges(QWidget* page) {
             gauge->setRange(0, std::max(model.maxValue, 1));
             gauge->setValue(std::min(model.progress, std::max(model.maxValue, 1)));
             const char* color = model.red ? "#d02020" : "#2050d0";
-            const QString style = QString("QProgressBar::chunk { background-color: %1; }").arg(color);
+            const QString style =
+                QString("QProgressBar::chunk { background-color: %1; }").arg(color);
             if (gauge->styleSheet() != style) gauge->setStyleSheet(style);
         });
     }

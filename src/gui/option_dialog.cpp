@@ -14,7 +14,7 @@ namespace vexlon::gui {
 namespace {
 
 class BitPanel : public QLabel {
-public:
+  public:
     BitPanel(int row, int bit, CfgCPTxOptForm& form, std::function<void()> refresh, QWidget* parent)
         : QLabel(parent), row_(row), bit_(bit), form_(form), refresh_(std::move(refresh)) {
         setObjectName(QString("PnlP%1B%2").arg(row).arg(bit));
@@ -23,7 +23,7 @@ public:
         setAlignment(Qt::AlignCenter);
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override {
         form_.SelectBit(row_, bit_);
         if (event->button() != Qt::RightButton) return;
@@ -38,7 +38,7 @@ protected:
         refresh_();
     }
 
-private:
+  private:
     int row_;
     int bit_;
     CfgCPTxOptForm& form_;
@@ -55,7 +55,8 @@ void RunOptionDialog(QWidget* parent, Host& /*host*/, ModalForm& model) {
     dialog.setFixedSize(560, 210);
     std::vector<std::function<void()>> refreshers;
     auto refresh = [&refreshers] {
-        for (auto& r : refreshers) r();
+        for (auto& r : refreshers)
+            r();
     };
     for (int row = 0; row < CfgCPTxOptForm::kRows; ++row) {
         const int y = 12 + row * 32;

@@ -111,12 +111,14 @@ TEST_F(Window, SpaceInAnEditFieldStartsAutoAndReachesTheField) {
     auto* edit = Find<QLineEdit>("SNEdit1");
     ASSERT_TRUE(edit->isEnabled());
     edit->setFocus();
-    edit->setCursorPosition(edit->text().size());
+    edit->selectAll();
+    QTest::keyClicks(edit, "7");  // the field holds at most 10 characters and starts full
     const auto boxes = f.dialogs.boxes.size();
     QTest::keyClick(edit, Qt::Key_Space);
     EXPECT_EQ(f.dialogs.boxes.size(), boxes + 1);  // Auto ran and met the chip gate
     EXPECT_EQ(f.dialogs.boxes.back().text, "请选择并确认芯片型号！");
-    EXPECT_TRUE(edit->text().endsWith(' '));
+    EXPECT_EQ(edit->text(), "7 ");
+    EXPECT_EQ(f.h().form.SNEdit1.text, "7 ");
 }
 
 TEST_F(Window, FourPortsHideGaugesFiveToEightAndLengthenTheLog) {
