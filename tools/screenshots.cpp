@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     QDir::setCurrent(dir.path());
     gui::DemoUnits demo;
     QString error;
-    const QString table = demo.Start(units, error);
+    // No off-line runs of the units' own: the pictures show the host's runs.
+    const QString table = demo.Start(units, error, {"--report-interval", "0"});
     if (table.isEmpty()) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return 1;

@@ -28,7 +28,7 @@ DemoUnits::~DemoUnits() {
     }
 }
 
-QString DemoUnits::Start(int units, QString& error) {
+QString DemoUnits::Start(int units, QString& error, const QStringList& extraArguments) {
     const QString simulator = FindSimulator();
     if (simulator.isEmpty()) {
         error = "vexlon-sim was not found next to the program or on the PATH";
@@ -36,7 +36,8 @@ QString DemoUnits::Start(int units, QString& error) {
     }
     const QString table = dir_.filePath("serial.table");
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(simulator, {"--units", QString::number(units), "--table", table});
+    process_.start(simulator, QStringList{"--units", QString::number(units), "--table", table} +
+                                  extraArguments);
     if (!process_.waitForStarted(3000)) {
         error = "vexlon-sim did not start: " + process_.errorString();
         return {};

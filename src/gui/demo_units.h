@@ -13,7 +13,7 @@ class DemoUnits {
     ~DemoUnits();
     // Starts the simulator; returns the path of its device table, or an empty text with the
     // reason in error.
-    QString Start(int units, QString& error);
+    QString Start(int units, QString& error, const QStringList& extraArguments = {});
 
   private:
     QTemporaryDir dir_;
