@@ -29,6 +29,7 @@
 #include "offline_run.h"
 #include "sim_chip.h"
 #include "unit_faults.h"
+#include "unit_firmware.h"
 #include "unit_job.h"
 
 namespace vexlon::sim {
@@ -67,6 +68,8 @@ class UnitModel {
     const SimChip& chip() const { return chip_; }
     // The downloaded job.
     const UnitJob& job() const { return job_; }
+    // The firmware the host has sent, unscrambled.
+    const UnitFirmware& firmware() const { return firmware_; }
 
     // True after a restart request, until the next identification.
     bool offline() const { return offline_; }
@@ -117,6 +120,7 @@ class UnitModel {
     FrameReader reader_;
     SimChip chip_;
     UnitJob job_;
+    UnitFirmware firmware_;
     OfflineRun run_;
     bool offline_ = false;
     std::vector<FaultPlan> faults_;

@@ -15,6 +15,7 @@ constexpr std::size_t kIdentityTextOffset = 28;
 constexpr std::size_t kMaxModelText = 200;
 constexpr std::size_t kOptionReadBytes = 16;
 constexpr std::uint16_t kFirmwarePayload = 4128;
+constexpr std::uint16_t kFirmwareEndPayload = 2;
 
 // The payload length each request must carry.
 std::uint16_t ExpectedPayload(Operation op) {
@@ -34,6 +35,8 @@ std::uint16_t ExpectedPayload(Operation op) {
             return kReadAddressPayload;
         case Operation::FirmwareBlock:
             return kFirmwarePayload;
+        case Operation::FirmwareEnd:
+            return kFirmwareEndPayload;
         default:
             return kShortPayload;
     }
@@ -192,8 +195,11 @@ std::size_t UnitModel::ExecuteCommand(Operation op, const std::uint8_t* p) {
             return s == status::kOk ? FinishReply(p, count) : StatusReply(p, s);
         }
         case Operation::FirmwareBlock:
-            return StatusReply(p, status::kOk);
-        default:  // the firmware end request is not answered
+            return StatusReply(p, firmware_.StoreBlock(p));
+        case Operation::FirmwareEnd:
+            firmware_.End();
+            return 0;  // the end request is not answered
+        default:
             return 0;
     }
 }

@@ -20,6 +20,7 @@ MainForm::MainForm() {
     TabSheetEEP.visible = false;
     MCUNameEdit.enabled = false;  // read-only; only the chip dialog writes it
     LabelEep.visible = false;
+    LabelEep.caption = "EEP:";
     lbEEPSize.visible = false;
     ChkBoxEnWDT.visible = false;
     CheckBoxOpt.visible = false;

@@ -52,6 +52,16 @@ struct ChannelState {
     std::string PortName;
 };
 
+// How the last operation of a channel ended, for tools that report results (the command-line
+// tool's exit code and summary).
+struct OperationOutcome {
+    bool ended = false;
+    bool failed = false;
+    std::uint8_t status = 0;  // the status code, when the operation ended with one
+    bool hasStatus = false;
+    std::string message;  // the status message or the time-out line
+};
+
 struct ChannelTable {
     std::array<ChannelState, kMaxChannels> channels{};
     std::uint8_t ChannelCount = 8;
@@ -60,6 +70,7 @@ struct ChannelTable {
     std::uint32_t TotalOk = 0;
     std::uint32_t TotalNg = 0;
     std::uint32_t ResultsSinceSave = 0;
+    std::array<OperationOutcome, kMaxChannels> outcomes{};
 
     // Channels are numbered 1 to 8.
     ChannelState& operator[](int channel) {
@@ -67,6 +78,10 @@ struct ChannelTable {
     }
     const ChannelState& operator[](int channel) const {
         return channels[static_cast<std::size_t>(channel - 1)];
+    }
+
+    OperationOutcome& OutcomeOf(int channel) {
+        return outcomes[static_cast<std::size_t>(channel - 1)];
     }
 
     // What the first show of the main window clears; counters of the units' own runs stay.

@@ -52,6 +52,7 @@ void BeginOperation(Host& host, int ch, std::uint16_t timedLength, std::uint16_t
     c.Busy = 1;
     c.BlockPos = 0;
     c.BlockTotal = totalKB;
+    host.ch.OutcomeOf(ch) = OperationOutcome{};
     Gauge& g = host.GaugeOf(ch);
     if (timedLength != 0) {
         c.TimeoutTicks = timedLength;
@@ -72,12 +73,21 @@ void EndOperation(Host& host, int ch, bool failed) {
     Gauge& g = host.GaugeOf(ch);
     g.red = failed;
     g.Fill();
+    OperationOutcome& outcome = host.ch.OutcomeOf(ch);
+    outcome.ended = true;
+    outcome.failed = failed;
 }
 
 void ReportStatus(Host& host, int ch, std::uint8_t status) {
     EndOperation(host, ch, status != kStatusOk);
     if (IsSuccess(status)) host.dialogs().Beep();
-    host.log.ChannelLog(ch, StatusMessage(status));
+    const std::string message = StatusMessage(status);
+    OperationOutcome& outcome = host.ch.OutcomeOf(ch);
+    outcome.failed = !IsSuccess(status);
+    outcome.status = status;
+    outcome.hasStatus = true;
+    outcome.message = message;
+    host.log.ChannelLog(ch, message);
 }
 
 }  // namespace vexlon

@@ -4,6 +4,7 @@
 #include "channel/operation.h"
 #include "channel/reply_handlers.h"
 #include "channel/run_report.h"
+#include "link/firmware.h"
 #include "link/frame_codec.h"
 #include "link/protocol.h"
 
@@ -57,6 +58,9 @@ void DispatchReply(Host& host, int ch, std::uint8_t status, std::size_t length) 
         case opReadAddress:
             if (ch != 1) break;
             ReadAddressReply(host, ch, status, length);
+            return;
+        case opFirmwareUpgrade:
+            FirmwareReply(host, ch, status);
             return;
         default:
             break;

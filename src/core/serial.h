@@ -27,6 +27,7 @@ class SerialPort {
 struct SerialDevice {
     std::string deviceName;  // e.g. "\Device\VCP0"
     std::string portName;    // e.g. "COM5" or "/dev/ttyUSB0"
+    bool operator==(const SerialDevice&) const = default;
 };
 
 class SerialDevices {

@@ -86,7 +86,11 @@ class FakeSerialPort : public SerialPort {
         open = !failOpen;
         return open;
     }
-    void Close() override { open = false; }
+    std::function<void()> onClose;
+    void Close() override {
+        open = false;
+        if (onClose) onClose();
+    }
     bool IsOpen() const override { return open; }
     bool Write(const std::uint8_t* data, std::size_t length) override;
 };

@@ -1,0 +1,44 @@
+// The text of vexlon-sim --help.
+#include "sim_options.h"
+#include "unit_factory.h"
+
+namespace vexlon::sim {
+
+std::string HelpText() {
+    return R"(Usage: vexlon-sim [options]
+
+Serves simulated Vexlon200RNQ programmer units on pseudo-terminals, one unit per terminal, and
+writes a serial device table that tells the host where they are. Runs until interrupted
+(Ctrl+C, SIGINT or SIGTERM), then removes the table.
+
+Options:
+  --units N           serve N units, 1 to 8 (default 8)
+  --pace              carry bytes no faster than a 1,000,000 baud line with 8 data bits, no
+                      parity and 2 stop bits does: 11 microseconds a byte (the default)
+  --no-pace           carry bytes as fast as the terminals take them (for tests)
+  --chip-state STATE  the chip in every unit's socket: blank (default), programmed,
+                      read-protected or write-protected
+  --fault UNIT:KIND[:ARG][@WHERE]
+                      inject a fault into unit UNIT (1 to N); may be given more than once
+  --report-interval MS
+                      in off-line programming, put a part into each unit's socket every MS
+                      milliseconds (default 2000; 0: never); each part's run sends its run
+                      reports
+  --table PATH        write the serial device table to PATH (default: serial-devices.table in
+                      a fresh folder in the temporary directory, $TMPDIR)
+  -h, --help          show this text
+
+Fault kinds carried out by the server:
+  hangup-after:SECONDS
+                      the unit's terminal closes SECONDS (fractions allowed) after the unit
+                      first hears from the host, as when a USB cable is pulled
+  hangup-at-step:N    the terminal closes when the N-th request frame arrives, instead of the
+                      unit answering it; the sync frame of the device search is step 1
+)" + ModelFaultHelp() +
+           R"(
+The serial device table holds one line per unit, "\Device\VCP<n>=<terminal>" with n from 0.
+Start the host with the environment variable VEXLON_SERIAL_TABLE set to the table's path.
+)";
+}
+
+}  // namespace vexlon::sim

@@ -1,0 +1,58 @@
+// vexlon-sim: programmer units on pseudo-terminals, for training, demonstrations and tests.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server.h"
+#include "sim_options.h"
+#include "stop_signal.h"
+#include "table_file.h"
+#include "unit_factory.h"
+
+using namespace vexlon::sim;
+
+namespace {
+
+int Fail(const std::string& message, int code) {
+    std::fprintf(stderr, "vexlon-sim: %s\n", message.c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    std::string error = ParseSimOptions(argc, argv, options);
+    if (error.empty()) error = CheckModelFaults(options);
+    if (!error.empty()) return Fail(error + " (see --help)", 2);
+    if (options.help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    const int stopFd = InstallStopSignals();
+    if (stopFd < 0) return Fail("cannot watch for stop signals", 1);
+
+    std::vector<std::unique_ptr<ServedUnit>> units;
+    std::vector<vexlon::SerialDevice> devices;
+    for (int n = 1; n <= options.units; ++n) {
+        auto unit = std::make_unique<ServedUnit>(n, MakeUnit(n, options),
+                                                 HangupFaultsOf(options, n), options.pace);
+        if (!unit->Open(error)) return Fail("unit " + std::to_string(n) + ": " + error, 1);
+        devices.push_back({"\\Device\\VCP" + std::to_string(n - 1), unit->PortPath()});
+        std::printf("vexlon-sim: unit %d on %s (%s)\n", n, unit->PortPath().c_str(),
+                    devices.back().deviceName.c_str());
+        units.push_back(std::move(unit));
+    }
+    TableFile table;
+    if (!table.Write(options.tablePath, devices, error)) return Fail(error, 1);
+    std::printf("vexlon-sim: serial device table %s\n", table.Path().c_str());
+    std::printf("vexlon-sim: start the host with VEXLON_SERIAL_TABLE=%s; stop with Ctrl+C\n",
+                table.Path().c_str());
+    std::fflush(stdout);
+
+    const bool served = Serve(units, stopFd);
+    table.Remove();
+    std::printf("vexlon-sim: stopped\n");
+    return served ? 0 : 1;
+}

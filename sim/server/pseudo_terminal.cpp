@@ -1,0 +1,59 @@
+#include "pseudo_terminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vexlon::sim {
+
+namespace {
+
+std::string Failure(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+bool PseudoTerminal::Open(std::string& error) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0) {
+        error = Failure("posix_openpt");
+        return false;
+    }
+    char name[128];
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+        ptsname_r(master_, name, sizeof name) != 0) {
+        error = Failure("pseudo-terminal set-up");
+        Close();
+        return false;
+    }
+    path_ = name;
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios t{};
+    if (slave_ < 0 || tcgetattr(slave_, &t) != 0) {
+        error = Failure(name);
+        Close();
+        return false;
+    }
+    cfmakeraw(&t);
+    cfsetspeed(&t, B1000000);
+    t.c_cflag |= CSTOPB | CLOCAL;
+    if (tcsetattr(slave_, TCSANOW, &t) != 0) {
+        error = Failure("raw mode");
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void PseudoTerminal::Close() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+    slave_ = master_ = -1;
+}
+
+}  // namespace vexlon::sim

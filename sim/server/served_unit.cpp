@@ -1,0 +1,141 @@
+#include "served_unit.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace vexlon::sim {
+
+namespace {
+
+constexpr std::uint8_t kFrameEnd = 0xC0;
+// A host that writes faster than the line carries is held back by the terminal's buffer, as
+// a real line would hold it back, once this much waits for the unit.
+constexpr std::size_t kRxLimit = 4096;
+// Paced bytes move in batches, so the server does not wake for every byte.
+constexpr std::size_t kBatch = 64;
+
+}  // namespace
+
+ServedUnit::ServedUnit(int number, std::unique_ptr<UnitEndpoint> unit, HangupFaults faults,
+                       bool pace)
+    : number_(number), unit_(std::move(unit)), faults_(faults), rxPacer_(pace), txPacer_(pace) {
+    unit_->transmit = [this](const std::uint8_t* data, std::size_t length) {
+        if (!Live() || length == 0) return;
+        if (tx_.empty()) txPacer_.Arrived(nowUs_);
+        tx_.insert(tx_.end(), data, data + length);
+    };
+}
+
+short ServedUnit::PollEvents() const {
+    short events = 0;
+    if (rx_.size() < kRxLimit) events |= POLLIN;
+    if (txBlocked_) events |= POLLOUT;
+    return events;
+}
+
+void ServedUnit::OnPoll(short revents, std::uint64_t nowUs) {
+    nowUs_ = nowUs;
+    if (!Live()) return;
+    if (revents & POLLOUT) txBlocked_ = false;
+    if (revents & POLLIN) ReadFromHost(nowUs);
+}
+
+void ServedUnit::ReadFromHost(std::uint64_t nowUs) {
+    std::uint8_t buffer[4096];
+    while (rx_.size() < kRxLimit) {
+        const ssize_t n = ::read(pty_.Master(), buffer, sizeof buffer);
+        if (n <= 0) break;  // EAGAIN, or EIO while no host has the port open
+        if (rx_.empty()) rxPacer_.Arrived(nowUs);
+        rx_.insert(rx_.end(), buffer, buffer + n);
+        if (!contacted_) {
+            contacted_ = true;
+            firstContactUs_ = nowUs;
+        }
+    }
+}
+
+void ServedUnit::Service(std::uint64_t nowUs) {
+    nowUs_ = nowUs;
+    if (!Live()) return;
+    if (faults_.afterMs && contacted_ && nowUs >= firstContactUs_ + *faults_.afterMs * 1000) {
+        HangUp("hangup-after");
+        return;
+    }
+    DeliverToUnit(nowUs);
+    if (!Live()) return;
+    unit_->Advance(nowUs / 1000);
+    WriteToHost(nowUs);
+}
+
+void ServedUnit::DeliverToUnit(std::uint64_t nowUs) {
+    const std::size_t due = rxPacer_.Due(nowUs, rx_.size());
+    if (due == 0) return;
+    const std::size_t n = BytesBeforeHangupStep(rx_.data(), due);
+    if (n > 0) unit_->Receive(rx_.data(), n);
+    if (n < due) {
+        HangUp("hangup-at-step");
+        return;
+    }
+    rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(n));
+    rxPacer_.Consume(n);
+}
+
+std::size_t ServedUnit::BytesBeforeHangupStep(const std::uint8_t* data, std::size_t count) {
+    if (!faults_.atStep) return count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (data[i] != kFrameEnd) {
+            if (inFrame_) ++frameLength_;
+            continue;
+        }
+        // A 0xC0 opens a frame, or closes one that holds bytes.
+        if (inFrame_ && frameLength_ > 0) {
+            inFrame_ = false;
+            if (++steps_ == *faults_.atStep) return i;
+        } else {
+            inFrame_ = true;
+            frameLength_ = 0;
+        }
+    }
+    return count;
+}
+
+void ServedUnit::WriteToHost(std::uint64_t nowUs) {
+    while (!tx_.empty() && !txBlocked_) {
+        const std::size_t due = txPacer_.Due(nowUs, tx_.size());
+        if (due == 0) return;
+        const ssize_t n = ::write(pty_.Master(), tx_.data(), due);
+        if (n < 0) {
+            if (errno == EAGAIN) txBlocked_ = true;
+            return;
+        }
+        tx_.erase(tx_.begin(), tx_.begin() + n);
+        txPacer_.Consume(static_cast<std::size_t>(n));
+    }
+}
+
+std::uint64_t ServedUnit::NextWakeUs() const {
+    if (!Live()) return UnitEndpoint::kNever;
+    std::uint64_t wake = UnitEndpoint::kNever;
+    if (!rx_.empty()) wake = std::min(wake, rxPacer_.DueAtUs(std::min(rx_.size(), kBatch)));
+    if (!tx_.empty() && !txBlocked_)
+        wake = std::min(wake, txPacer_.DueAtUs(std::min(tx_.size(), kBatch)));
+    const std::uint64_t dueMs = unit_->NextDueMs();
+    if (dueMs != UnitEndpoint::kNever) wake = std::min(wake, dueMs * 1000);
+    if (faults_.afterMs && contacted_)
+        wake = std::min(wake, firstContactUs_ + *faults_.afterMs * 1000);
+    return wake;
+}
+
+void ServedUnit::HangUp(const char* why) {
+    pty_.Close();
+    rx_.clear();
+    tx_.clear();
+    std::printf("vexlon-sim: unit %d hung up (%s)\n", number_, why);
+    std::fflush(stdout);
+}
+
+}  // namespace vexlon::sim

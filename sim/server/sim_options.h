@@ -1,0 +1,48 @@
+// The command line of vexlon-sim.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "unit/sim_chip.h"
+
+namespace vexlon::sim {
+
+// --fault UNIT:KIND[:ARG][@WHERE]
+struct FaultOption {
+    int unit = 0;  // 1-based
+    std::string kind;
+    std::string arg;
+    std::string where;  // which requests a fault of the unit model hits; empty: all
+};
+
+// Faults the server itself carries out on a unit's pseudo-terminal.
+struct HangupFaults {
+    std::optional<std::uint64_t> afterMs;  // after the unit first hears from the host
+    std::optional<unsigned> atStep;        // instead of answering the N-th request
+};
+
+struct SimOptions {
+    int units = 8;
+    bool pace = true;
+    ChipState chipState = ChipState::Blank;
+    std::vector<FaultOption> faults;  // all kinds, in the order given
+    // In off-line mode a part is put into each unit's socket this often; 0: never.
+    unsigned reportIntervalMs = 2000;
+    std::string tablePath;  // empty: a file in a fresh temporary folder
+    bool help = false;
+};
+
+// Fills options from the arguments; returns an error text, empty when they are sound.
+std::string ParseSimOptions(int argc, const char* const* argv, SimOptions& options);
+
+// The hang-up faults of one unit, from the parsed fault list.
+HangupFaults HangupFaultsOf(const SimOptions& options, int unit);
+
+bool IsHangupFault(const std::string& kind);
+
+std::string HelpText();
+
+}  // namespace vexlon::sim

@@ -1,0 +1,63 @@
+#include "table_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/serial_table.h"
+
+namespace vexlon::sim {
+
+namespace {
+
+bool MakeOwnFolder(std::string& folder, std::string& error) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : P_tmpdir) + "/vexlon-sim-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        error = pattern + ": " + std::strerror(errno);
+        return false;
+    }
+    folder = pattern;
+    return true;
+}
+
+}  // namespace
+
+bool TableFile::Write(const std::string& path, const std::vector<SerialDevice>& devices,
+                      std::string& error) {
+    path_ = path;
+    if (path_.empty()) {
+        if (!MakeOwnFolder(ownFolder_, error)) return false;
+        path_ = ownFolder_ + "/serial-devices.table";
+    }
+    const std::string temporary = path_ + ".part";
+    std::FILE* f = std::fopen(temporary.c_str(), "w");
+    if (!f) {
+        error = temporary + ": " + std::strerror(errno);
+        path_.clear();
+        return false;
+    }
+    std::fputs("# Serial devices served by vexlon-sim; removed when it stops.\n", f);
+    for (const SerialDevice& d : devices)
+        std::fprintf(f, "%s\n", SerialTableLine(d).c_str());
+    const bool written = std::fclose(f) == 0;
+    if (!written || std::rename(temporary.c_str(), path_.c_str()) != 0) {
+        error = path_ + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        path_.clear();
+        return false;
+    }
+    return true;
+}
+
+void TableFile::Remove() {
+    if (!path_.empty()) std::remove(path_.c_str());
+    if (!ownFolder_.empty()) ::rmdir(ownFolder_.c_str());
+    path_.clear();
+    ownFolder_.clear();
+}
+
+}  // namespace vexlon::sim

@@ -1,0 +1,35 @@
+// Saving the current job as a project file and restoring a job from one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vexlon {
+
+struct Host;
+
+inline constexpr const char* kProjectOpenTitle = "Open Vexlon200xx Project File";
+inline constexpr const char* kProjectOpenFilter = "Zideduvi Project Files(*.vxp)|*.vxp";
+inline constexpr const char* kProjectSaveTitle = "Save to Vexlon200xx Project File";
+inline constexpr const char* kProjectSaveFilter = "Zideduvi Project File(*.vxpj)|*.vxp";
+inline constexpr const char* kProjectDefaultExt = "*.VXP";
+
+inline constexpr const char* kProjectOpenSuccess = "Project File Open Success!";
+inline constexpr const char* kProjectNotValid = "Not Valid Tolvar Project File!";
+inline constexpr const char* kProjectCorrupted = "Project File Data Has Been Corrupted!";
+
+// The programmer model name written for a model code.
+std::string ModelNameFor(std::uint8_t modelCode);
+
+// Menu "Save to Project File".
+void SavetoProjectFile1Click(Host& host);
+// Menu "Load From Project File" and the tool-bar button "打开工程".
+void SpdBtnLdPrjClick(Host& host);
+
+// Writes the current job to path; false (the operator has been told why) when it cannot.
+bool SaveProject(Host& host, const std::string& path, std::uint8_t modelCode);
+// Reads a project file and, only when all of it is sound, restores its job. Returns 0 or the
+// failure code; a failed load leaves the current job exactly as it was.
+int LoadProject(Host& host, const std::string& path);
+
+}  // namespace vexlon

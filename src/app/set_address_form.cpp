@@ -1,0 +1,34 @@
+#include "app/set_address_form.h"
+
+#include <algorithm>
+
+#include "app/host.h"
+#include "core/format.h"
+#include "core/number.h"
+
+namespace vexlon {
+
+TSetAddressForm::TSetAddressForm() {
+    SpinEditRD.minValue = 16;
+    SpinEditRD.maxValue = 4096;
+    SpinEditRD.increment = 16;
+    SpinEditRD.value = 16;
+}
+
+void TSetAddressForm::FormShow(std::uint32_t readStart, std::uint16_t readLength) {
+    EditAddr.text = Format("0x%08x", readStart);
+    SpinEditRD.value = std::clamp<int>(readLength, 16, 4096);
+}
+
+void TSetAddressForm::BitBtnOKClick(Host& host) {
+    modalResult = Result::Ok;
+    const NumberResult address = ReadInteger(EditAddr.text);
+    if (!address) {
+        host.dialogs().MessageBox(address.error, BoxIcon::Error, BoxButtons::Ok);
+        return;
+    }
+    host.readStart = static_cast<std::uint32_t>(*address.value) & ~0xFu;
+    host.readLength = static_cast<std::uint16_t>(std::clamp(SpinEditRD.value, 16, 4096));
+}
+
+}  // namespace vexlon

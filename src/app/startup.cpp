@@ -1,0 +1,83 @@
+#include "app/startup.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/host.h"
+#include "app/log_files.h"
+#include "app/project_file.h"
+#include "core/text_file.h"
+#include "link/firmware.h"
+#include "link/transport.h"
+#include "target/chip_selection.h"
+
+namespace vexlon {
+
+void ApplyGaugeLayout(Host& host) {
+    const bool eight = host.ch.ChannelCount > 4;
+    const int firstTop = eight ? 317 : 393;
+    for (int n = 1; n <= kMaxChannels; ++n) {
+        Gauge& g = host.GaugeOf(n);
+        const bool shown = eight || n <= 4;
+        g.visible = shown;
+        g.top = shown ? firstTop + 19 * (n - 1) : 0;
+    }
+    host.form.InfoMemoHeight = eight ? 278 : 356;
+}
+
+void FormShow(Host& host, const std::vector<std::string>& args) {
+    std::error_code ec;
+    host.startDirectory = std::filesystem::current_path(ec).string();
+    host.form.PageControlSet = 0;
+    host.log.AddEmpty();
+    host.ch.ResetAtFirstShow();
+    host.form.TabSheetEEP.visible = false;
+    ReadLogSettings(host);
+    ResetChipDefaults(host);
+    EnumeratePorts(host);
+    host.ch.ChannelCount = host.form.ComboBoxCOM.items.size() > 4 ? 8 : 4;
+    ApplyGaugeLayout(host);
+    host.log.AddInfoLine("Hello Vexlon200RNQ User! ------ " + host.clock().ShortDate());
+
+    const std::string firmwarePath = JoinPath(host.startDirectory, kFirmwareFileName);
+    if (std::filesystem::exists(firmwarePath, ec)) {
+        ReadFirmwareFile(host, firmwarePath);
+    } else {
+        host.firmware.firmwareValid = false;
+        host.log.AddInfoLine("File of \"VexlonRNQ.FWR\" not Found!");
+        host.dialogs().MessageBox("文件\"VexlonRNQ.FWR\"没有找到，请确认！", BoxIcon::Information,
+                                  BoxButtons::Ok);
+    }
+
+    host.startedWithProject = !args.empty();
+    if (host.startedWithProject) {
+        host.projectArgument = args.front();
+        LoadProject(host, host.projectArgument);
+    }
+    host.discoveryPending = true;
+}
+
+void Timer2Timer(Host& host) {
+    if (!host.discoveryPending) return;
+    host.discoveryPending = false;
+    // The search lists the ports afresh itself.
+    DiscoverDevices(host);
+}
+
+void CloseChannelPorts(Host& host) {
+    const int last = host.ch.ChannelCount > 4 ? 8 : 4;
+    for (int n = 1; n <= last; ++n) {
+        if (host.Port(n).IsOpen()) host.Port(n).Close();
+    }
+}
+
+void SpdBtnExitClick(Host& host) {
+    CloseChannelPorts(host);
+}
+
+void FormClose(Host& host) {
+    CloseChannelPorts(host);
+    WriteRunLog(host);
+}
+
+}  // namespace vexlon

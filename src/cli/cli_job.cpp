@@ -1,0 +1,98 @@
+#include "cli/cli_job.h"
+
+#include "app/host.h"
+#include "app/project_file.h"
+#include "target/chip_catalogue.h"
+#include "target/chip_selection.h"
+#include "target/image_buffers.h"
+
+namespace vexlon::cli {
+
+namespace {
+
+// Part names in the catalogue may end in a blank; a name typed without it still finds them.
+std::optional<CatalogueEntry> FindTypedPart(const std::string& name) {
+    if (auto entry = FindPart(name)) return entry;
+    return FindPart(name + " ");
+}
+
+int ChoosePart(Host& host, CliDialogs& dialogs, const std::string& name, std::string& error) {
+    const std::optional<CatalogueEntry> entry = FindTypedPart(name);
+    if (!entry) {
+        error = "unknown part \"" + name + "\"";
+        return kExitBadInput;
+    }
+    dialogs.formScripts["ChipSelForm"] = [&entry](ModalForm& m) {
+        auto& form = static_cast<ChipSelForm&>(m);
+        if (entry->vendorGroup == 0)
+            form.RadioButtonLKSClick();
+        else if (entry->vendorGroup == 1)
+            form.RadioButtonCPTClick();
+        else
+            form.RadioButtonFGClick();
+        form.ListBoxCP.itemIndex = entry->chipIndex;
+        form.BitBtnOKClick();
+    };
+    OpenChipDialog(host);
+    dialogs.formScripts.erase("ChipSelForm");
+    return kExitOk;
+}
+
+int LoadFiles(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string& error) {
+    const std::size_t boxesBefore = dialogs.boxes.size();
+    if (!o.file.empty()) {
+        dialogs.openPaths = {o.file};
+        const std::string offset = o.binOffset.value_or("");
+        dialogs.formScripts["FormOfsAddr"] = [&host, offset](ModalForm& m) {
+            auto& form = static_cast<FormOfsAddr&>(m);
+            if (!offset.empty()) form.EditOfsAddr.text = offset;
+            FormOfsAddrBitBtn1Click(host);
+        };
+        FileOpenBtnClick(host);
+        dialogs.formScripts.erase("FormOfsAddr");
+        if (!host.images.imageLoaded) {
+            error = "the object file \"" + o.file + "\" was not loaded";
+            if (dialogs.boxes.size() > boxesBefore) error += ": " + dialogs.boxes.back();
+            return kExitBadInput;
+        }
+    }
+    if (!o.nvm.empty()) {
+        dialogs.openPaths = {o.nvm};
+        const std::size_t before = dialogs.boxes.size();
+        LoadNVMDataFile1Click(host);
+        if (dialogs.boxes.size() > before) {
+            error = "the data file \"" + o.nvm + "\" was not loaded: " + dialogs.boxes.back();
+            return kExitBadInput;
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string& error) {
+    if (!o.project.empty()) {
+        if (LoadProject(host, o.project) != 0 || !host.images.imageLoaded) {
+            error = "the project file \"" + o.project + "\" was not loaded";
+            return kExitBadInput;
+        }
+    } else if (!o.chip.empty()) {
+        if (int rc = ChoosePart(host, dialogs, o.chip, error); rc != kExitOk) return rc;
+        if (int rc = LoadFiles(host, dialogs, o, error); rc != kExitOk) return rc;
+    }
+    if (int rc = ApplySettings(host, o, error); rc != kExitOk) return rc;
+    if (!o.saveProject.empty()) {
+        dialogs.savePaths = {o.saveProject};
+        const std::size_t before = dialogs.boxes.size();
+        SavetoProjectFile1Click(host);
+        const bool created = dialogs.boxes.size() > before &&
+                             dialogs.boxes.back().rfind("Created Project File : ", 0) == 0;
+        if (!created) {
+            error = "the project file \"" + o.saveProject + "\" was not written";
+            return kExitBadInput;
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace vexlon::cli

@@ -1,0 +1,21 @@
+// Setting up the job of a command-line run: the part, the object file, the data file or a
+// project, and the settings, all through the same handlers the window uses.
+#pragma once
+
+#include <string>
+
+#include "cli/cli_dialogs.h"
+#include "cli/cli_options.h"
+
+namespace vexlon {
+struct Host;
+}
+
+namespace vexlon::cli {
+
+// Returns kExitOk, or kExitBadInput with the reason in error.
+int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& options, std::string& error);
+// Applies the settings options to the window's controls.
+int ApplySettings(Host& host, const CliOptions& options, std::string& error);
+
+}  // namespace vexlon::cli

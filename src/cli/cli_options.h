@@ -1,0 +1,50 @@
+// The command line of vexlon-cli: the job, the settings, the devices and the command.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexlon::cli {
+
+enum ExitCode {
+    kExitOk = 0,
+    kExitChannelFailed = 1,
+    kExitBadInput = 2,
+    kExitNoDevice = 3,
+    kExitRefused = 4,
+};
+
+struct CliOptions {
+    std::string command;
+    std::string project;
+    std::string chip;
+    std::string file;
+    std::optional<std::string> binOffset;
+    std::string nvm;
+    std::string saveProject;
+    std::string serialTable;
+    int waitMs = 3000;
+    bool json = false;
+    std::string out;
+    std::optional<std::string> start;
+    std::optional<int> length;
+    int listenSeconds = 10;
+    std::string firmware;
+    // Settings, by option name, as typed; applied to the window's controls in one place.
+    std::map<std::string, std::string> settings;
+    std::vector<std::pair<int, std::string>> wrp;  // --wrp N=VALUE
+    bool help = false;
+};
+
+struct ParseResult {
+    CliOptions options;
+    std::string error;  // empty when the command line is usable
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+std::string HelpText();
+
+}  // namespace vexlon::cli

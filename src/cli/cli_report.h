@@ -1,0 +1,34 @@
+// The result of a command-line run: one record per started channel, the exit code, and the
+// JSON object that scripts read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexlon::cli {
+
+struct ChannelResult {
+    int channel = 0;
+    std::string port;
+    std::string device;
+    bool ok = false;
+    int status = -1;  // -1: ended without a status code
+    std::string message;
+    double seconds = 0;
+    unsigned okCount = 0;  // off-line runs
+    unsigned ngCount = 0;
+};
+
+struct RunReport {
+    std::string command;
+    int exitCode = 0;
+    std::vector<ChannelResult> channels;
+    unsigned onlineCounter = 0;
+    unsigned totalOk = 0;
+    unsigned totalNg = 0;
+};
+
+std::string JsonEscape(const std::string& text);
+std::string ToJson(const RunReport& report);
+
+}  // namespace vexlon::cli

@@ -1,0 +1,13 @@
+// vexlon-cli: the whole job from the command line, for production lines and scripts.
+#include <QCoreApplication>
+
+#include "cli/cli_run.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("vexlon-cli");
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return vexlon::cli::RunCli(args);
+}

@@ -1,0 +1,23 @@
+// Simulated programmer units for trying the program without hardware: starts vexlon-sim with
+// eight units and points the device list at its serial device table.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace vexlon::gui {
+
+class DemoUnits {
+  public:
+    ~DemoUnits();
+    // Starts the simulator; returns the path of its device table, or an empty text with the
+    // reason in error.
+    QString Start(int units, QString& error, const QStringList& extraArguments = {});
+
+  private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+}  // namespace vexlon::gui

@@ -1,0 +1,48 @@
+// The window program. With --demo it starts eight simulated programmer units first.
+#include <QApplication>
+#include <QMessageBox>
+#include <chrono>
+
+#include "gui/demo_units.h"
+#include "gui/gui_dialogs.h"
+#include "gui/main_window.h"
+#include "platform/qt_platform.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Vexlon200RNQ");
+    QApplication::setApplicationDisplayName("Vexlon200RNQ");
+
+    std::vector<std::string> args;
+    bool demo = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--demo")
+            demo = true;
+        else
+            args.push_back(a);
+    }
+
+    vexlon::gui::DemoUnits demoUnits;
+    vexlon::QtPlatform platform;
+    if (demo) {
+        QString error;
+        const QString table = demoUnits.Start(8, error);
+        if (table.isEmpty())
+            QMessageBox::warning(nullptr, "Vexlon200RNQ", error);
+        else
+            platform.devices.SetTablePath(table.toStdString());
+    }
+
+    vexlon::XorShiftRandom random(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    vexlon::gui::GuiDialogs dialogs;
+    auto host = vexlon::MakeHost(platform.For(random, dialogs));
+    dialogs.SetHost(host.get());
+    vexlon::ConnectPorts(platform.ports, *host);
+
+    vexlon::gui::MainWindow window(*host, args);
+    dialogs.SetParent(&window);
+    window.show();
+    return app.exec();
+}

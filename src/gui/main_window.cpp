@@ -1,0 +1,131 @@
+#include "gui/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/commands.h"
+#include "app/startup.h"
+#include "channel/dispatch.h"
+#include "gui/hex_grid_view.h"
+
+namespace vexlon::gui {
+
+MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* parent)
+    : QMainWindow(parent), host_(host), args_(std::move(args)) {
+    setObjectName("VexlonMGxPrg");
+    setWindowTitle("Vexlon200RNQ Programmer Wizard");
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    auto* central = new QWidget(this);
+    // The client area is 805 x 571 below the menu: tool bar and pages here, the status bar below.
+    central->setFixedSize(805, 571 - 20);
+    setCentralWidget(central);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    BuildMenus();
+    BuildToolBar();
+    BuildPages();
+    BuildStatusBar();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    host_.log.onChange = [this](int index, const std::string& line) {
+        if (index < 0)
+            infoMemo_->clear();
+        else {
+            infoMemo_->appendPlainText(QString::fromStdString(line));
+            // The newest line stays in view, as the operator watches the runs.
+            infoMemo_->verticalScrollBar()->setValue(infoMemo_->verticalScrollBar()->maximum());
+        }
+    };
+
+    timer1_.setObjectName("Timer1");
+    timer1_.setInterval(10);
+    connect(&timer1_, &QTimer::timeout, this, [this] {
+        Timer1Timer(host_);
+        SyncLive();
+    });
+    timer2_.setObjectName("Timer2");
+    timer2_.setInterval(100);
+    connect(&timer2_, &QTimer::timeout, this, [this] {
+        timer2_.stop();
+        Run([](Host& h) { Timer2Timer(h); });
+    });
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    host_.log.onChange = nullptr;
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (firstShowDone_) return;
+    firstShowDone_ = true;
+    Run([this](Host& h) { FormShow(h, args_); });
+    timer1_.start();
+    if (host_.discoveryPending) timer2_.start();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    timer1_.stop();
+    timer2_.stop();
+    FormClose(host_);
+    event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Key preview: Space and Enter typed anywhere in the main window run Auto, and the key still
+    // reaches the focused control.
+    if (event->type() == QEvent::KeyPress && QApplication::activeWindow() == this &&
+        watched == QApplication::focusWidget()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+                                     key->key() == Qt::Key_Enter)) {
+            const char c = key->key() == Qt::Key_Space ? ' ' : '\r';
+            Run([c](Host& h) { FormKeyPress(h, c); });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::Run(const std::function<void(Host&)>& handler) {
+    handler(host_);
+    SyncAll();
+}
+
+void MainWindow::SyncAll() {
+    if (syncing_) return;
+    syncing_ = true;
+    for (auto& sync : syncs_)
+        sync();
+    for (auto& sync : liveSyncs_)
+        sync();
+    syncing_ = false;
+}
+
+void MainWindow::SyncLive() {
+    if (syncing_) return;
+    syncing_ = true;
+    for (auto& sync : liveSyncs_)
+        sync();
+    syncing_ = false;
+}
+
+}  // namespace vexlon::gui

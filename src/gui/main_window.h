@@ -1,0 +1,93 @@
+// The main window: renders the core's MainForm model and forwards the operator's events to the
+// core's handlers. It decides nothing itself.
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "app/host.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
+
+namespace vexlon::gui {
+
+class HexGridModel;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    MainWindow(Host& host, std::vector<std::string> args, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Renders the whole model; cheap enough to run after every event.
+    void SyncAll();
+    // Renders what the 10-ms tick and the ports change: gauges, panels, port list.
+    void SyncLive();
+    // Runs a core handler, then renders its effects.
+    void Run(const std::function<void(Host&)>& handler);
+
+    Host& host() { return host_; }
+    // The first show has run (the window was shown once).
+    bool FirstShowDone() const { return firstShowDone_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildToolBar();
+    void BuildMenus();
+    void BuildPages();
+    void BuildChipGroup(QWidget* page);
+    void BuildSettingsGroup(QWidget* page);
+    void BuildPortGroup(QWidget* page);
+    void BuildLogAndGauges(QWidget* page);
+    void BuildStatusBar();
+    QAction* AddMenuAction(QMenu* menu, const char* objectName, const QString& text,
+                           const QKeySequence& shortcut, std::function<void(Host&)> handler);
+
+    // Binders: create the widget, name it, keep it in sync with its model and route its events.
+    QCheckBox* BindCheck(QWidget* parent, const char* name, const QString& caption, CheckBox& model,
+                         const QRect& geometry, std::function<void(Host&)> onClick = {});
+    QLineEdit* BindEdit(QWidget* parent, const char* name, Edit& model, const QRect& geometry,
+                        std::function<void(Host&)> onChange = {});
+    QSpinBox* BindSpin(QWidget* parent, const char* name, SpinEdit& model, const QRect& geometry);
+    QGroupBox* BindRadioGroup(QWidget* parent, const char* name, const QString& title,
+                              const QStringList& items, RadioGroup& model, const QRect& geometry,
+                              std::function<void(Host&)> onClick = {});
+    QLabel* BindLabel(QWidget* parent, const char* name, Label& model, const QRect& geometry);
+    void AddLabel(QWidget* parent, const QString& text, const QRect& geometry);
+
+    Host& host_;
+    std::vector<std::string> args_;
+    bool firstShowDone_ = false;
+    bool syncing_ = false;
+    std::vector<std::function<void()>> syncs_;      // everything
+    std::vector<std::function<void()>> liveSyncs_;  // what ports and ticks change
+
+    QTimer timer1_;  // 10 ms: time-outs and gauges
+    QTimer timer2_;  // 100 ms: device discovery after the first show
+    QTabWidget* viewPageCtrl_ = nullptr;
+    QWidget* tabSheetEEP_ = nullptr;
+    QPlainTextEdit* infoMemo_ = nullptr;
+    HexGridModel* hexViewerModel_ = nullptr;
+    HexGridModel* eepDataModel_ = nullptr;
+    std::array<QProgressBar*, kMaxChannels> gauges_{};
+    std::array<QLabel*, 4> statusPanels_{};
+};
+
+}  // namespace vexlon::gui

@@ -1,0 +1,238 @@
+// The main window's widgets, laid out as the operators know them: tool bar, menu, the three
+// pages, the settings groups, the log pane with its gauges, the status bar.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include "app/commands.h"
+#include "app/log_files.h"
+#include "app/project_file.h"
+#include "app/startup.h"
+#include "channel/offline.h"
+#include "gui/hex_grid_view.h"
+#include "gui/main_window.h"
+#include "link/firmware.h"
+#include "options/opt_form.h"
+#include "target/chip_selection.h"
+#include "target/image_buffers.h"
+#include "target/serial_numbers.h"
+#include "target/settings_snapshot.h"
+
+namespace vexlon::gui {
+
+namespace {
+
+constexpr int kLeft = 8;
+constexpr int kGroupWidth = 342;
+
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+void MainWindow::BuildToolBar() {
+    auto* panel = new QWidget(centralWidget());
+    panel->setObjectName("PanelBtns");
+    panel->setFixedHeight(41);
+    panel->setFocusPolicy(Qt::StrongFocus);
+    centralWidget()->layout()->addWidget(panel);
+    struct ButtonSpec {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        std::function<void(Host&)> handler;
+        bool visible;
+    };
+    const ButtonSpec buttons[] = {
+        {"SpdBtnExit", "退出", "Exit Application", {}, true},
+        {"SpdBtnOpen", "&加载数据", "Load Object File", FileOpenBtnClick, true},
+        {"SpdBtnLoadMore", "加载更多数据", "", SpdBtnLoadMoreClick, true},
+        {"SpdBtnDownLoad", "下载", "下载目标程序到编程器的FLASH中", SpdBtnDownLoadClick, true},
+        {"AutoSpdBtn", "自动", "编程、校验并写入Option Bytes", AutoSpdBtnClick, true},
+        {"SpdBtnBlankChk", "查空", "目标MCU Flash查空", SpdBtnBlankChkClick, true},
+        {"SpdBtnErase", "擦除", "在线擦除目标MCU Flash", SpdBtnEraseClick, true},
+        {"SpdBtnProg", "编程", "将目标代码写入到MCU的Flash中", SpdBtnProgClick, true},
+        {"SpdBtnVerify", "校验", "编程数据的校验", SpdBtnVerifyClick, true},
+        {"SpdBtnWrtOPB", "写Option Byte", "Option Bytes的写入", SpdBtnWrtOPBClick, true},
+        {"SpdBtnLdPrj", "打开工程", "加载工程文件", SpdBtnLdPrjClick, false},
+    };
+    int x = 4;
+    for (const ButtonSpec& spec : buttons) {
+        auto* b = new QToolButton(panel);
+        b->setObjectName(spec.name);
+        b->setText(Q(spec.caption));
+        b->setToolTip(Q(spec.hint));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->adjustSize();
+        b->setGeometry(x, 4, std::max(b->width() + 12, 56), 33);
+        b->setVisible(spec.visible);
+        if (spec.visible) x += b->width() + 2;
+        if (std::string(spec.name) == "SpdBtnExit") {
+            connect(b, &QToolButton::clicked, this, [this] {
+                SpdBtnExitClick(host_);
+                close();
+            });
+        } else {
+            auto handler = spec.handler;
+            connect(b, &QToolButton::clicked, this, [this, handler] { Run(handler); });
+        }
+    }
+}
+
+QAction* MainWindow::AddMenuAction(QMenu* menu, const char* objectName, const QString& text,
+                                   const QKeySequence& shortcut,
+                                   std::function<void(Host&)> handler) {
+    auto* action = menu->addAction(text);
+    action->setObjectName(objectName);
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [this, handler] { Run(handler); });
+    return action;
+}
+
+void MainWindow::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu("&File");
+    file->setObjectName("File1");
+    AddMenuAction(file, "LoadObjectFile1", "&Load Object File", Qt::Key_F3, FileOpenBtnClick);
+    auto* loadNvm =
+        AddMenuAction(file, "LoadNVMDataFile1", "Load NVM Data File", {}, LoadNVMDataFile1Click);
+    AddMenuAction(file, "SaveMemorytoFile1", "&Save Memory to File", Qt::Key_F2, FileSaveBtnClick);
+    auto* saveNvm = AddMenuAction(file, "SaveNVMDatatoFile1", "Save NVM Data to File", {},
+                                  SaveNVMDatatoFile1Click);
+    file->addSeparator();
+    AddMenuAction(file, "SavetoProjectFile1", "Save to Project File", QKeySequence("Ctrl+F2"),
+                  SavetoProjectFile1Click);
+    AddMenuAction(file, "LoadFromProjectFile1", "Load From Project File", QKeySequence("Ctrl+F3"),
+                  SpdBtnLdPrjClick);
+    file->addSeparator();
+    AddMenuAction(file, "ConfigLogFile1", "Config Log File", {}, ConfigLogFile1Click);
+    file->addSeparator();
+    auto* exit = file->addAction("E&xit");
+    exit->setObjectName("Exit1");
+    exit->setShortcut(QKeySequence("Ctrl+X"));
+    connect(exit, &QAction::triggered, this, [this] {
+        SpdBtnExitClick(host_);
+        close();
+    });
+
+    QMenu* command = bar->addMenu("&Command");
+    command->setObjectName("Command1");
+    AddMenuAction(command, "Download1", "&Download", Qt::Key_F4, SpdBtnDownLoadClick);
+    command->addSeparator();
+    AddMenuAction(command, "AutoProgram1", "&Auto Program", Qt::Key_F5, AutoSpdBtnClick);
+    command->addSeparator();
+    AddMenuAction(command, "BlankCheck1", "&Blank Check", Qt::Key_F7, SpdBtnBlankChkClick);
+    AddMenuAction(command, "EraseChip1", "&Erase Chip", Qt::Key_F8, SpdBtnEraseClick);
+    AddMenuAction(command, "Programming1", "&Programming", Qt::Key_F9, SpdBtnProgClick);
+    AddMenuAction(command, "Verification1", "&Verification", Qt::Key_F10, SpdBtnVerifyClick);
+    command->addSeparator();
+    auto* readOpt = AddMenuAction(command, "ReadOptionByte1", "Read  Option Byte",
+                                  QKeySequence("Ctrl+O"), ReadOptionByte1Click);
+    auto* writeOpt = AddMenuAction(command, "WriteOptionByte1", "Write &Option Byte", Qt::Key_F11,
+                                   SpdBtnWrtOPBClick);
+    command->addSeparator();
+    AddMenuAction(command, "ReadDU32diChipID1", "&Read Chip ID", QKeySequence("Ctrl+I"),
+                  ReadDU32diChipID1Click);
+    AddMenuAction(command, "ReadChipMemory1", "Read Chip Memory", Qt::Key_F12,
+                  ReadChipMemory1Click);
+    command->addSeparator();
+    AddMenuAction(command, "DoFirmwareUpgrade1", "Do Firmware Upgrade", {},
+                  DoFirmwareUpgrade1Click);
+
+    auto* offline = bar->addAction("Start Off-line Progrm");
+    offline->setObjectName("StartOfflineProgrm1");
+    connect(offline, &QAction::triggered, this, [this] { Run(StartOfflineProgrm1Click); });
+    auto* readAddress = bar->addAction("Read Address");
+    readAddress->setObjectName("ReadAddress1");
+    connect(readAddress, &QAction::triggered, this, [this] { Run(ReadAddress1Click); });
+    QMenu* help = bar->addMenu("&Help");
+    help->setObjectName("Help1");
+    AddMenuAction(help, "About1", "About", Qt::Key_F1, About1Click);
+
+    const std::pair<QAction*, MenuItem*> entries[] = {{loadNvm, &host_.form.LoadNVMDataFile1},
+                                                      {saveNvm, &host_.form.SaveNVMDatatoFile1},
+                                                      {readOpt, &host_.form.ReadOptionByte1},
+                                                      {writeOpt, &host_.form.WriteOptionByte1}};
+    for (const auto& [action, model] : entries) {
+        syncs_.push_back([action = action, model = model] { action->setVisible(model->visible); });
+    }
+}
+
+void MainWindow::BuildPages() {
+    viewPageCtrl_ = new QTabWidget(centralWidget());
+    viewPageCtrl_->setObjectName("ViewPageCtrl");
+    centralWidget()->layout()->addWidget(viewPageCtrl_);
+
+    auto* chipPage = new QWidget;
+    chipPage->setObjectName("TabSheetChip");
+    viewPageCtrl_->addTab(chipPage, "Chip Setting");
+    BuildChipGroup(chipPage);
+    BuildSettingsGroup(chipPage);
+    BuildPortGroup(chipPage);
+    BuildLogAndGauges(chipPage);
+
+    hexViewerModel_ = new HexGridModel(host_.form.HexViewer, this);
+    auto* hexViewer = MakeHexGridView(hexViewerModel_, nullptr);
+    hexViewer->setObjectName("HexViewer");
+    viewPageCtrl_->addTab(hexViewer, "Main Flash");
+
+    eepDataModel_ = new HexGridModel(host_.form.EEPDataView, this);
+    auto* eepView = MakeHexGridView(eepDataModel_, nullptr);
+    eepView->setObjectName("EEPDataView");
+    eepView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(eepView, &QWidget::customContextMenuRequested, this, [this, eepView](const QPoint& at) {
+        QMenu menu;
+        connect(menu.addAction("Load From File"), &QAction::triggered, this,
+                [this] { Run(LoadNVMDataFile1Click); });
+        connect(menu.addAction("Save to File"), &QAction::triggered, this,
+                [this] { Run(SaveNVMDatatoFile1Click); });
+        menu.exec(eepView->viewport()->mapToGlobal(at));
+    });
+    tabSheetEEP_ = eepView;
+    viewPageCtrl_->addTab(eepView, "NVM Data");
+
+    connect(viewPageCtrl_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!syncing_) host_.form.ViewPageCtrl = static_cast<Page>(index);
+    });
+    liveSyncs_.push_back([this] {
+        hexViewerModel_->Refresh();
+        eepDataModel_->Refresh();
+        viewPageCtrl_->setTabVisible(2, host_.form.TabSheetEEP.visible);
+        viewPageCtrl_->setCurrentIndex(static_cast<int>(host_.form.ViewPageCtrl));
+    });
+}
+
+void MainWindow::BuildStatusBar() {
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName("StatusBar1");
+    bar->setSizeGripEnabled(false);
+    setStatusBar(bar);
+    const int widths[4] = {130, 130, 300, 120};
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setFixedWidth(widths[i]);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(panel);
+        statusPanels_[static_cast<std::size_t>(i)] = panel;
+    }
+    liveSyncs_.push_back([this] {
+        for (std::size_t i = 0; i < 4; ++i)
+            statusPanels_[i]->setText(QString::fromStdString(host_.form.StatusBar1[i]));
+    });
+}
+
+}  // namespace vexlon::gui

@@ -1,0 +1,28 @@
+#include "platform/qt_platform.h"
+
+#include "link/transport.h"
+
+namespace vexlon {
+
+Platform QtPlatform::For(Random& random, Dialogs& dialogs) {
+    Platform p{clock, random, dialogs, devices, {}};
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        p.ports[i] = &ports[i];
+    return p;
+}
+
+void ConnectPorts(std::array<QtSerialPort, kMaxChannels>& ports, Host& host,
+                  const std::function<void(const std::string&)>& diagnostic) {
+    for (int ch = 1; ch <= kMaxChannels; ++ch) {
+        QtSerialPort::Events e;
+        e.received = [&host, ch](const std::uint8_t* data, std::size_t count) {
+            ReceiveData(host, ch, data, count);
+        };
+        e.receiveError = [&host, ch] { ReceiveError(host, ch); };
+        e.hangup = [&host, ch] { Hangup(host, ch); };
+        e.diagnostic = diagnostic;
+        ports[static_cast<std::size_t>(ch - 1)].SetEvents(std::move(e));
+    }
+}
+
+}  // namespace vexlon

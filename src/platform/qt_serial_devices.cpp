@@ -1,0 +1,137 @@
+#include "platform/qt_serial_devices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QtGlobal>
+
+#include "link/serial_table.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace vexlon {
+
+namespace {
+
+constexpr qint64 kMaxTableBytes = 1 << 20;
+
+#ifdef Q_OS_WIN
+
+// The values of HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM: value name = device name,
+// value data = port name. Read with the registry functions because the value names hold
+// backslashes, which QSettings takes for key separators.
+std::vector<SerialDevice> RegistryDevices() {
+    std::vector<SerialDevice> devices;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return devices;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        wchar_t data[256];
+        DWORD nameLength = 256;
+        DWORD dataBytes = sizeof data;
+        DWORD type = 0;
+        const LONG r = RegEnumValueW(key, i, name, &nameLength, nullptr, &type,
+                                     reinterpret_cast<BYTE*>(data), &dataBytes);
+        if (r == ERROR_NO_MORE_ITEMS) break;
+        if (r != ERROR_SUCCESS || type != REG_SZ) continue;
+        const DWORD dataLength = dataBytes / sizeof(wchar_t);
+        std::size_t length = dataLength;
+        while (length > 0 && data[length - 1] == L'\0')
+            --length;
+        devices.push_back(
+            {QString::fromWCharArray(name, static_cast<int>(nameLength)).toStdString(),
+             QString::fromWCharArray(data, static_cast<int>(length)).toStdString()});
+    }
+    RegCloseKey(key);
+    return devices;
+}
+
+#else
+
+// The trailing number of a tty name: 3 for ttyUSB3.
+QString TrailingNumber(const QString& name) {
+    qsizetype start = name.size();
+    while (start > 0 && name[start - 1].isDigit())
+        --start;
+    return name.mid(start);
+}
+
+// The ttys that belong to a device with a driver; ports of the FTDI driver are named as the
+// Windows driver names them ("\Device\VCP" + number), every other port "\Device\" + tty name.
+std::vector<SerialDevice> TtyClassDevices(const QString& folder) {
+    std::vector<SerialDevice> devices;
+    if (folder.isEmpty()) return devices;
+    const QStringList names =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QFileInfo driver(folder + "/" + name + "/device/driver");
+        if (!driver.exists()) continue;
+        const QString driverName = QFileInfo(driver.canonicalFilePath()).fileName();
+        const QString device = driverName == QLatin1String("ftdi_sio")
+                                   ? "\\Device\\VCP" + TrailingNumber(name)
+                                   : "\\Device\\" + name;
+        devices.push_back({device.toStdString(), ("/dev/" + name).toStdString()});
+    }
+    return devices;
+}
+
+#endif
+
+}  // namespace
+
+QtSerialDevices::QtSerialDevices()
+    : tablePath_(qEnvironmentVariable("VEXLON_SERIAL_TABLE").toStdString()) {}
+
+std::vector<SerialDevice> QtSerialDevices::SystemDevices() const {
+#ifdef Q_OS_WIN
+    return RegistryDevices();
+#else
+    return TtyClassDevices(ttyClass_);
+#endif
+}
+
+void QtSerialDevices::TableError(const std::string& text) const {
+    if (onTableError) onTableError(text);
+}
+
+void QtSerialDevices::AppendTable(std::vector<SerialDevice>& devices) const {
+    if (tablePath_.empty()) return;
+    const QString path = QString::fromStdString(tablePath_);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TableError("serial device table " + tablePath_ + ": " + file.errorString().toStdString());
+        return;
+    }
+    if (file.size() > kMaxTableBytes) {
+        TableError("serial device table " + tablePath_ + ": larger than 1 MB, not read");
+        return;
+    }
+    const QByteArray text = file.readAll();
+    const SerialTable table = ParseSerialTable(std::string_view(text.constData(), text.size()));
+    for (const SerialTableError& e : table.errors)
+        TableError(e.Text());
+    devices.insert(devices.end(), table.devices.begin(), table.devices.end());
+}
+
+std::vector<SerialDevice> QtSerialDevices::List() {
+    std::vector<SerialDevice> devices = SystemDevices();
+    AppendTable(devices);
+    return devices;
+}
+
+// QSerialPort opens exclusively: on Windows without sharing, on Unix with the device lock file
+// and TIOCEXCL. The lock file also keeps out the super-user, whom TIOCEXCL does not stop.
+bool QtSerialDevices::TestOpen(const std::string& portName) {
+    QSerialPort port;
+    port.setPortName(QString::fromStdString(portName));
+    if (!port.open(QIODevice::ReadWrite)) return false;
+    port.close();
+    return true;
+}
+
+}  // namespace vexlon

@@ -1,0 +1,72 @@
+// One channel's serial port on a real device (a USB serial adapter or a pseudo-terminal),
+// driven by QSerialPort on the thread that created it. Received bytes, receive errors and the
+// hang-up are delivered from that thread's event loop, in the order they occurred.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/serial.h"
+
+namespace vexlon {
+
+class QtSerialPort final : public QObject, public SerialPort {
+    Q_OBJECT
+
+  public:
+    // Where the port's events go. The first three are called from the event loop, never from
+    // inside Open, Close or Write, so a handler may use the port freely.
+    struct Events {
+        std::function<void(const std::uint8_t*, std::size_t)> received;  // at most 65535 bytes
+        std::function<void()> receiveError;
+        std::function<void()> hangup;
+        // Called from Open for a line setting the device refused (a pseudo-terminal has no DTR
+        // or RTS); the port is open all the same.
+        std::function<void(const std::string&)> diagnostic;
+    };
+
+    explicit QtSerialPort(QObject* parent = nullptr);
+    ~QtSerialPort() override;
+
+    void SetEvents(Events events) { events_ = std::move(events); }
+    const Events& GetEvents() const { return events_; }
+
+    void SetName(const std::string& portName) override;
+    const std::string& Name() const override { return name_; }
+    bool Open() override;
+    void Close() override;
+    bool IsOpen() const override;
+    bool Write(const std::uint8_t* data, std::size_t length) override;
+
+  private:
+    enum class Kind { Bytes, ReceiveError, Hangup };
+    struct Event {
+        Kind kind;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void ApplyLineSettings();
+    bool OpenTolerant();
+    void Report(const std::string& text);
+    void OnReadyRead();
+    void OnError(QSerialPort::SerialPortError error);
+    bool DeviceHungUp() const;
+    void Post(Kind kind);
+    void Drain();
+    void Deliver(Event& event);
+
+    QSerialPort port_;
+    std::string name_;
+    Events events_;
+    std::deque<Event> pending_;
+    bool drainPosted_ = false;
+    bool hangupSeen_ = false;  // from the first sign of a hang-up until the next open
+};
+
+}  // namespace vexlon

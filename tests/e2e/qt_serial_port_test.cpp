@@ -1,0 +1,112 @@
+// The Qt serial port over a pseudo-terminal that the test plays the device on.
+#include "platform/qt_serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <numeric>
+
+#include "event_pump.h"
+#include "test_pty.h"
+
+namespace vexlon::test {
+namespace {
+
+class QtSerialPortTest : public ::testing::Test {
+  protected:
+    TestPty pty;
+    QtSerialPort port;
+    Bytes received;
+    int receiveErrors = 0;
+    int hangups = 0;
+    std::vector<std::string> diagnostics;
+
+    void SetUp() override {
+        port.SetEvents({[this](const std::uint8_t* d, std::size_t n) {
+                            received.insert(received.end(), d, d + n);
+                        },
+                        [this] { ++receiveErrors; }, [this] { ++hangups; },
+                        [this](const std::string& text) { diagnostics.push_back(text); }});
+        port.SetName(pty.Path());
+    }
+};
+
+TEST_F(QtSerialPortTest, OpensWithTheLineSettingsAndCarriesEveryByteValueBothWays) {
+    ASSERT_TRUE(port.Open());
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.Name(), pty.Path());
+    const termios t = pty.Attributes();
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1000000));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_FALSE(t.c_cflag & (PARENB | CRTSCTS));
+    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP));
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+    // A pseudo-terminal has no modem lines; that is reported, and the port is open all the same.
+    ASSERT_EQ(diagnostics.size(), 2u);
+    EXPECT_NE(diagnostics[0].find("DTR off not applied"), std::string::npos);
+
+    Bytes all(256);
+    std::iota(all.begin(), all.end(), 0);
+    ASSERT_TRUE(port.Write(all.data(), all.size()));
+    EXPECT_EQ(pty.Receive(all.size()), all);
+    pty.Send(all);
+    EXPECT_TRUE(PumpUntil([&] { return received.size() >= all.size(); }));
+    EXPECT_EQ(received, all);
+}
+
+TEST_F(QtSerialPortTest, WriteSendsNothingWhenClosedAndOpenFailsForAMissingDevice) {
+    const std::uint8_t byte = 0x55;
+    EXPECT_FALSE(port.Write(&byte, 1));
+    ASSERT_TRUE(port.Open());
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.Write(&byte, 1));
+    EXPECT_TRUE(pty.Receive(1, 100).empty());
+
+    QtSerialPort missing;
+    missing.SetName(pty.Path() + "-missing");
+    EXPECT_FALSE(missing.Open());
+    EXPECT_FALSE(missing.IsOpen());
+}
+
+TEST_F(QtSerialPortTest, DeviceGoingAwayGivesOneHangupAndNoErrors) {
+    ASSERT_TRUE(port.Open());
+    pty.Send({1, 2, 3});
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == 3; }));
+    pty.CloseMaster();
+    EXPECT_TRUE(PumpUntil([&] { return hangups > 0; }));
+    PumpFor(100);  // a storm of read errors would arrive meanwhile
+    EXPECT_EQ(hangups, 1);
+    EXPECT_EQ(receiveErrors, 0);
+    EXPECT_FALSE(port.IsOpen());
+    const std::uint8_t byte = 0;
+    EXPECT_FALSE(port.Write(&byte, 1));
+}
+
+// A reply handler may wait in a message box; its port keeps delivering meanwhile (the core
+// queues those bytes until the handler returns).
+TEST_F(QtSerialPortTest, BytesKeepComingWhileAHandlerRunsANestedEventLoop) {
+    bool inHandler = false;
+    bool deliveredWhileWaiting = false;
+    port.SetEvents({[&](const std::uint8_t* d, std::size_t n) {
+                        if (inHandler) deliveredWhileWaiting = true;
+                        received.insert(received.end(), d, d + n);
+                        if (received.size() != 1) return;
+                        inHandler = true;
+                        pty.Send({2});
+                        PumpUntil([&] { return received.size() == 2; }, 2000);
+                        inHandler = false;
+                    },
+                    {},
+                    {},
+                    {}});
+    ASSERT_TRUE(port.Open());
+    pty.Send({1});
+    EXPECT_TRUE(PumpUntil([&] { return received.size() == 2; }));
+    EXPECT_TRUE(deliveredWhileWaiting);
+    EXPECT_EQ(received, (Bytes{1, 2}));
+}
+
+}  // namespace
+}  // namespace vexlon::test

@@ -1,0 +1,103 @@
+// The window against eight simulated units through the real platform layer: choose a part,
+// load a file, download, run Auto; every gauge ends blue and full, the counter at eight.
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/commands.h"
+#include "gui/demo_units.h"
+#include "gui/main_window.h"
+#include "host_fixture.h"
+#include "platform/qt_platform.h"
+#include "target/chip_catalogue.h"
+#include "target/chip_selection.h"
+#include "target/object_file.h"
+#include "temp_dir.h"
+
+namespace vexlon {
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QTest::qWait(10);
+    return done();
+}
+
+TEST(WindowWithSimulatedUnits, DownloadThenAutoOnEightUnits) {
+    test::TempDir dir;
+    test::WorkingDirectory cwd(dir.Path());
+    gui::DemoUnits units;
+    QString error;
+    const QString table = units.Start(8, error, {"--no-pace", "--report-interval", "0"});
+    ASSERT_FALSE(table.isEmpty()) << error.toStdString();
+
+    QtPlatform platform;
+    platform.devices.SetTablePath(table.toStdString());
+    XorShiftRandom random(3);
+    test::FakeDialogs dialogs;
+    auto host = MakeHost(platform.For(random, dialogs));
+    ConnectPorts(platform.ports, *host);
+
+    std::vector<std::uint8_t> image(0x8000);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    const std::string file = dir / "job.hex";
+    ASSERT_TRUE(
+        SavInOffstBinaryToHexFileRT(file, image.data(), 0x08000000, 0x08000000, 0x08007FFF));
+    dialogs.openAnswers.push_back(FileDialogResult{file, 5});
+    dialogs.modalScripts["ChipSelForm"] = [](ModalForm& m) {
+        auto& form = static_cast<ChipSelForm&>(m);
+        form.RadioButtonCPTClick();
+        form.ListBoxCP.itemIndex = 1;
+        form.BitBtnOKClick();
+    };
+
+    gui::MainWindow window(*host, {});
+    window.show();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int n = 0;
+            for (int c = 1; c <= 8; ++c)
+                n += host->ch[c].Connected;
+            return n == 8;
+        },
+        10000));
+    window.Run(OpenChipDialog);
+    QTest::mouseClick(window.findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
+    ASSERT_TRUE(host->images.imageLoaded);
+
+    auto idle = [&] {
+        for (int c = 1; c <= 8; ++c)
+            if (host->ch[c].Busy) return false;
+        return true;
+    };
+    QTest::mouseClick(window.findChild<QToolButton*>("SpdBtnDownLoad"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor(idle, 20000));
+    QTest::mouseClick(window.findChild<QToolButton*>("AutoSpdBtn"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor(idle, 20000));
+    window.SyncAll();
+
+    EXPECT_EQ(host->ch.OnlineCounter, 8u);
+    for (int c = 1; c <= 8; ++c) {
+        const Gauge& g = host->GaugeOf(c);
+        EXPECT_FALSE(g.red) << c;
+        EXPECT_EQ(g.progress, g.maxValue) << c;
+        auto* bar = window.findChild<QProgressBar*>(QString("Gauge%1").arg(c));
+        EXPECT_EQ(bar->value(), bar->maximum()) << c;
+    }
+    EXPECT_TRUE(dialogs.boxes.size() <= 1u);  // at most the missing firmware file
+    const auto panels = window.statusBar()->findChildren<QLabel*>();
+    bool counterShown = false;
+    for (auto* p : panels)
+        counterShown |= p->text() == QString::fromUtf8("联机计数器：8");
+    EXPECT_TRUE(counterShown);
+}
+
+}  // namespace
+}  // namespace vexlon

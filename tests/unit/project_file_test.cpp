@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/project_file.h"
+#include "app/project_format.h"
+#include "host_fixture.h"
+#include "target/chip_catalogue.h"
+#include "target/chip_selection.h"
+#include "target/image_buffers.h"
+#include "target/serial_numbers.h"
+#include "target/settings_snapshot.h"
+#include "temp_dir.h"
+
+namespace vexlon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Everything of a job that a load may change, one field a line, so that a difference shows
+// by name.
+std::string Describe(const Host& h) {
+    std::ostringstream o;
+    const SelectedChip& c = h.chip;
+    o << "chipSelected " << c.chipSelected << "\nvendorGroup " << int(c.vendorGroup)
+      << "\npartName [" << c.partName << "]\nfamilyCode " << int(c.familyCode) << "\nchipIndex "
+      << int(c.chipIndex) << "\nflashSizeKB " << c.flashSizeKB << "\neepSize " << c.eepSize
+      << "\nsectorSize " << c.sectorSize << "\nsectorCount " << c.sectorCount << "\nflashStart "
+      << c.flashStart << "\nflashEnd " << c.flashEnd << "\neepStart " << c.eepStart << "\neepEnd "
+      << c.eepEnd << "\ntargetFlags " << int(c.targetFlags) << "\nprogramFlags "
+      << int(c.programFlags) << "\nfamilyFlags " << int(c.familyFlags) << "\noptionArea";
+    for (auto b : c.optionArea)
+        o << ' ' << int(b);
+    const ProgSettings& s = h.settings;
+    o << "\nsnFlags " << int(s.snFlags) << "\nsupplyFlags " << int(s.supplyFlags)
+      << "\noutputFlags " << int(s.outputFlags) << "\nautoDetect " << int(s.autoDetect)
+      << "\ninsertSettle " << int(s.insertSettle) << "\nremoveSettle " << int(s.removeSettle)
+      << "\npowerUpSettle " << int(s.powerUpSettle) << "\npowerDownSettle "
+      << int(s.powerDownSettle) << "\nrunTime " << s.runTime << "\ncountLimitOn "
+      << int(s.countLimitOn) << "\ncountLimit " << s.countLimit << "\nwriteOptionBytes "
+      << int(s.writeOptionBytes) << "\neepWriteAllowed " << int(s.eepWriteAllowed);
+    const SerialNumberSettings& n = h.sn;
+    o << "\nsnEnable " << int(n.snEnable) << "\nsnLength " << int(n.snLength) << "\nsnIncrement "
+      << n.snIncrement << "\nsnWord " << n.snWord << "\nsnStart " << n.snStart
+      << "\nsnDisplayFlags " << int(n.snDisplayFlags);
+    const ImageStore& i = h.images;
+    o << "\nimageLoaded " << i.imageLoaded << "\nfileFromDialog " << i.fileFromDialog
+      << "\ncrcChecksum " << i.crcChecksum << "\naccChecksum " << i.accChecksum
+      << "\nreservedAddress " << h.reservedAddress << "\nreserved";
+    for (auto w : h.reservedChecksums)
+        o << ' ' << w;
+    const MainForm& f = h.form;
+    o << "\nMCUNameEdit [" << f.MCUNameEdit.text << "]\nProductEdit [" << f.ProductEdit.text
+      << "]\nlbFlashSize " << f.lbFlashSize.caption << "\nTabSheetEEP " << f.TabSheetEEP.visible
+      << "\nSNEdit1 " << f.SNEdit1.text << " enabled " << f.SNEdit1.enabled << "\nGainEdit "
+      << f.GainEdit.text << "\nAddrEdit " << f.AddrEdit.text << "\nchecks";
+    for (const CheckBox* b :
+         {&f.ChkBoxBlkEr, &f.ChkBoxEnROP, &f.ChkBoxEEP, &f.ChkBoxEnWDT, &f.CheckBoxOpt,
+          &f.CheckBoxSN, &f.SNOrderChk, &f.ChkBoxPCSN, &f.ChkBoxSNDP, &f.CheckBoxCtrl,
+          &f.ChkBoxAuto, &f.ChkBoxRunSHT, &f.ChkBoxVDD, &f.CheckBoxRun})
+        o << ' ' << b->checked;
+    o << "\nradios " << f.RadioGpVolt.itemIndex << f.RadioGroupBitF.itemIndex
+      << f.RadioGrpRST.itemIndex << "\nspins";
+    for (const SpinEdit* e : {&f.SpinEditNum, &f.SpinEditIn, &f.SpinEditOut, &f.SpinEditVddTim,
+                              &f.SpinEditPwdTim, &f.SpinEditRTM})
+        o << ' ' << e->value << '/' << e->enabled;
+    o << "\npage " << int(f.ViewPageCtrl) << "\nflashRows " << f.HexViewer.rowCount << '\n';
+    return o.str();
+}
+
+class ProjectFile : public ::testing::Test {
+  protected:
+    test::HostFixture saver;
+    test::TempDir dir;
+
+    static void Choose(test::HostFixture& f, const std::string& name) {
+        const auto entry = FindPart(name);
+        ASSERT_TRUE(entry.has_value()) << name;
+        f.dialogs.modalScripts["ChipSelForm"] = [entry](ModalForm& m) {
+            auto& form = dynamic_cast<ChipSelForm&>(m);
+            if (entry->vendorGroup == 0) form.RadioButtonLKSClick();
+            if (entry->vendorGroup == 1) form.RadioButtonCPTClick();
+            if (entry->vendorGroup == 2) form.RadioButtonFGClick();
+            form.ListBoxCP.itemIndex = entry->chipIndex;
+            form.BitBtnOKClick();
+        };
+        OpenChipDialog(f.h());
+    }
+
+    // A part, an image (and data area) as an object file would leave them, and some settings.
+    static void PrepareJob(test::HostFixture& f, const std::string& part, std::uint8_t seed) {
+        ResetChipDefaults(f.h());
+        Choose(f, part);
+        Host& h = f.h();
+        for (std::size_t i = 0; i < std::size_t{h.chip.flashSizeKB} * 1024; ++i)
+            h.images.image[i] = static_cast<std::uint8_t>(seed + i * 13 + (i >> 10));
+        for (std::size_t i = 0; i < h.chip.eepSize; ++i)
+            h.images.nvm[i] = static_cast<std::uint8_t>(seed ^ (i * 5));
+        h.form.ProductEdit.text = "motor_v" + std::to_string(seed) + ".hex";
+        h.form.StatusBar1[2] = "/somewhere/" + h.form.ProductEdit.text;
+        h.images.imageLoaded = true;
+        ReportImage(h, h.chip.flashStart, h.chip.flashEnd);
+        ShowImage(h, h.chip.flashStart, h.chip.flashEnd);
+        ShowNvm(h);
+    }
+
+    static void ChangeSettings(test::HostFixture& f) {
+        MainForm& m = f.host->form;
+        m.CheckBoxSN.checked = true;
+        CheckBoxSNClick(f.h());
+        m.SNEdit1.text = "0x00001234";
+        m.GainEdit.text = "0x02";
+        m.SNOrderChk.checked = false;
+        m.ChkBoxPCSN.checked = true;
+        m.ChkBoxSNDP.checked = true;
+        m.CheckBoxCtrl.checked = true;
+        CheckBoxCtrlClick(f.h());
+        m.SpinEditNum.value = 5000;
+        m.ChkBoxAuto.checked = false;
+        ChkBoxAutoClick(f.h());
+        m.SpinEditIn.value = 700;
+        m.SpinEditPwdTim.value = 350;
+        m.RadioGrpRST.itemIndex = 2;
+        m.RadioGroupBitF.itemIndex = 1;
+        m.ChkBoxVDD.checked = false;
+        m.ChkBoxBlkEr.checked = true;
+        f.host->chip.optionArea[3] = 0x5A;
+    }
+
+    std::string Save(test::HostFixture& f, const std::string& name) {
+        const std::string path = dir / name;
+        f.dialogs.saveAnswers.push_back(FileDialogResult{path, 1});
+        SavetoProjectFile1Click(f.h());
+        return path;
+    }
+
+    static bool HasLine(const Host& h, const std::string& text) {
+        for (const auto& line : h.log.Lines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(ProjectFile, RoundTripPerFamily) {
+    struct Case {
+        const char* part;
+        std::size_t size;
+    };
+    const Case cases[] = {{"LKS32MC089K6Qx", 37526},
+                          {"CPT2816QN24-A1 ", 36500},
+                          {"FG8590Q48xx", 69300},
+                          {"LKS32MC088R8Tx", 69300 + 1026}};
+    std::uint8_t seed = 1;
+    for (const Case& c : cases) {
+        test::HostFixture a;
+        PrepareJob(a, c.part, ++seed);
+        ChangeSettings(a);
+        const std::string path = Save(a, "job.vxp");
+        ASSERT_EQ(a.dialogs.boxes.back().text, "Created Project File : " + path) << c.part;
+        EXPECT_EQ(a.host->log.Lines().back(), "> 09:30:15 Created Project File : " + path);
+        EXPECT_EQ(test::ReadBinary(path).size(), c.size) << c.part;
+
+        test::HostFixture b;
+        ResetChipDefaults(b.h());
+        ASSERT_EQ(LoadProject(b.h(), path), kProjectOk) << c.part;
+        EXPECT_EQ(b.dialogs.boxes.back().text, "Project File Open Success!");
+        EXPECT_TRUE(HasLine(b.h(), "Load Tolvar Project file of \"" + path + "\" at 2024/7/5"));
+        EXPECT_EQ(Describe(b.h()), Describe(a.h())) << c.part;
+        const std::size_t n = std::size_t{a.host->chip.flashSizeKB} * 1024;
+        EXPECT_TRUE(std::equal(a.host->images.image.begin(), a.host->images.image.begin() + long(n),
+                               b.host->images.image.begin()));
+        EXPECT_TRUE(std::equal(a.host->images.nvm.begin(),
+                               a.host->images.nvm.begin() + a.host->chip.eepSize,
+                               b.host->images.nvm.begin()));
+        EXPECT_EQ(b.host->form.StatusBar1[2], a.host->form.ProductEdit.text);
+        EXPECT_EQ(b.host->images.fileLow, a.host->chip.flashStart);
+    }
+}
+
+TEST_F(ProjectFile, SaveRefusals) {
+    ResetChipDefaults(saver.h());
+    Save(saver, "none.vxp");
+    ASSERT_EQ(saver.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(saver.dialogs.boxes[0].text, "未选择芯片型号！");
+    Choose(saver, "FG8190F48xx ");
+    Save(saver, "none.vxp");
+    EXPECT_EQ(saver.dialogs.boxes.back().text, "未加载目标文件！");
+    EXPECT_TRUE(saver.dialogs.saveRequests.empty());
+    saver.dialogs.saveAnswers.clear();  // the refusals never asked for a file
+
+    PrepareJob(saver, "FG8190F48xx ", 3);
+    SavetoProjectFile1Click(saver.h());  // dialog cancelled
+    ASSERT_EQ(saver.dialogs.saveRequests.size(), 1u);
+    EXPECT_EQ(saver.dialogs.saveRequests[0].title, "Save to Vexlon200xx Project File");
+    EXPECT_EQ(saver.dialogs.saveRequests[0].filter, "Zideduvi Project File(*.vxpj)|*.vxp");
+    EXPECT_EQ(saver.dialogs.saveRequests[0].defaultExtension, "*.VXP");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+    std::filesystem::create_directory(dir / "taken.vxp");
+    Save(saver, "taken.vxp");
+    EXPECT_NE(saver.dialogs.boxes.back().text.find("Cannot write"), std::string::npos);
+}
+
+class ProjectLoadFailure : public ProjectFile {
+  protected:
+    test::HostFixture loader;
+    Bytes good;
+
+    void SetUp() override {
+        PrepareJob(saver, "LKS32MC089K6Qx", 7);
+        ChangeSettings(saver);
+        good = test::ReadBinary(Save(saver, "good.vxp"));
+        PrepareJob(loader, "FG8590Q48xx", 9);  // the job that must survive
+    }
+    // Loads bytes and checks that the loader's job did not move.
+    void ExpectRefused(const Bytes& file, const std::string& verdict, const char* what) {
+        const std::string before = Describe(loader.h());
+        const Bytes image(loader.host->images.image.begin(),
+                          loader.host->images.image.begin() + 0x20000);
+        const auto nvm = loader.host->images.nvm;
+        test::WriteBinary(dir / "bad.vxp", file);
+        EXPECT_NE(LoadProject(loader.h(), dir / "bad.vxp"), kProjectOk) << what;
+        EXPECT_EQ(loader.host->log.Lines().back(), "> 09:30:15 " + verdict) << what;
+        EXPECT_EQ(loader.dialogs.boxes.back().text, verdict) << what;
+        EXPECT_EQ(Describe(loader.h()), before) << what;
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), loader.host->images.image.begin()))
+            << what;
+        EXPECT_EQ(loader.host->images.nvm, nvm) << what;
+    }
+};
+
+TEST_F(ProjectLoadFailure, OneChangedByteIsCorruption) {
+    const std::size_t eepData = 3435 + 32 * 1025 + 3 + 2 + 1;
+    const std::pair<const char*, std::size_t> places[] = {
+        {"part name", 24 + 3},       {"product name", 44},         {"pad", 354 + 700},
+        {"cfg data", 2407 + 5},      {"cfg controls", 2407 + 520}, {"main data", 3435 + 9000},
+        {"eep data", eepData + 100}, {"sum", good.size() - 260}};
+    for (auto [what, at] : places) {
+        Bytes file = good;
+        file[at] ^= 0x10;
+        ExpectRefused(file, "Project File Data Has Been Corrupted!", what);
+    }
+}
+
+TEST_F(ProjectLoadFailure, SignatureTruncationAndForeignFiles) {
+    Bytes file = good;
+    file[1] = 'X';
+    ExpectRefused(file, "Not Valid Tolvar Project File!", "signature");
+    ExpectRefused(Bytes{'{', '"', 'a', '"', ':', '1', '}'}, "Not Valid Tolvar Project File!",
+                  "foreign");
+    for (std::size_t length :
+         {std::size_t{40}, std::size_t{3000}, std::size_t{20000}, good.size() - 262}) {
+        ExpectRefused(Bytes(good.begin(), good.begin() + long(length)),
+                      "Project File Data Has Been Corrupted!", "truncated");
+    }
+}
+
+TEST_F(ProjectLoadFailure, UnreadableFileIsNamed) {
+    const std::string before = Describe(loader.h());
+    EXPECT_EQ(LoadProject(loader.h(), dir / "missing.vxp"), kProjectUnreadable);
+    const std::string& line = loader.host->log.Lines().back();
+    EXPECT_NE(line.find(dir / "missing.vxp"), std::string::npos);
+    EXPECT_NE(line.find("No such file"), std::string::npos);
+    EXPECT_EQ(loader.dialogs.boxes.back().text, line.substr(std::string("> 09:30:15 ").size()));
+    EXPECT_EQ(Describe(loader.h()), before);
+
+    loader.host->startedWithProject = true;
+    const std::size_t boxes = loader.dialogs.boxes.size();
+    EXPECT_EQ(LoadProject(loader.h(), dir / "missing.vxp"), kProjectUnreadable);
+    EXPECT_EQ(loader.dialogs.boxes.size(), boxes);
+}
+
+TEST_F(ProjectLoadFailure, TrailerIsNotRead) {
+    Bytes file = good;
+    file[file.size() - 10] ^= 0xFF;
+    test::WriteBinary(dir / "trailer.vxp", file);
+    EXPECT_EQ(LoadProject(loader.h(), dir / "trailer.vxp"), kProjectOk);
+    EXPECT_EQ(Describe(loader.h()), Describe(saver.h()));
+}
+
+TEST_F(ProjectLoadFailure, LksProjectWhileFgIsSelected) {
+    loader.host->log.Clear();
+    ASSERT_EQ(LoadProject(loader.h(), dir / "good.vxp"), kProjectOk);
+    const SelectedChip& c = loader.host->chip;
+    EXPECT_EQ(c.vendorGroup, 0);
+    EXPECT_EQ(c.familyCode, 0x00);
+    EXPECT_EQ(c.chipIndex, 15);
+    EXPECT_EQ(c.flashStart, 0u);
+    EXPECT_EQ(c.flashEnd, 0x7FFFu);
+    EXPECT_EQ(c.eepStart, 0u);
+    EXPECT_EQ(c.eepEnd, 0x3FFu);
+    EXPECT_EQ(c.sectorSize, 1024);
+    EXPECT_EQ(c.sectorCount, 32);
+    EXPECT_TRUE(HasLine(loader.h(), "Chip \"LKS32MC089K6Qx\" has been selected!"));
+    EXPECT_EQ(loader.host->form.lbFlashSize.caption, "32K");
+    EXPECT_TRUE(loader.host->form.TabSheetEEP.visible);
+}
+
+TEST_F(ProjectLoadFailure, SameNameShownRunsNoSelection) {
+    PrepareJob(loader, "LKS32MC089K6Qx", 9);
+    // A group left behind that no longer matches the part shown: the catalogue sets it right.
+    loader.host->chip.vendorGroup = 1;
+    loader.host->chip.familyCode = 0x40;
+    ApplyFamilySetup(loader.h());
+    loader.host->log.Clear();
+    ASSERT_EQ(LoadProject(loader.h(), dir / "good.vxp"), kProjectOk);
+    EXPECT_FALSE(HasLine(loader.h(), "has been selected"));
+    EXPECT_TRUE(loader.host->images.imageLoaded);
+    EXPECT_EQ(Describe(loader.h()), Describe(saver.h()));
+}
+
+TEST_F(ProjectLoadFailure, PartWithoutDataAreaHidesTheDataPage) {
+    test::HostFixture cpt;
+    PrepareJob(cpt, "CPT2816QN16-A1", 4);
+    const std::string path = Save(cpt, "cpt.vxp");
+    PrepareJob(loader, "LKS32MC088K6Tx", 9);
+    ASSERT_TRUE(loader.host->form.TabSheetEEP.visible);
+    ASSERT_EQ(LoadProject(loader.h(), path), kProjectOk);
+    EXPECT_FALSE(loader.host->form.TabSheetEEP.visible);
+    EXPECT_FALSE(loader.host->form.ChkBoxEEP.visible);
+    EXPECT_EQ(loader.host->chip.chipIndex, 1);
+    EXPECT_EQ(loader.host->chip.familyCode, 0x40);
+}
+
+TEST_F(ProjectLoadFailure, StartedWithProjectShowsNoBox) {
+    loader.host->startedWithProject = true;
+    Bytes file = good;
+    file[500] ^= 1;
+    test::WriteBinary(dir / "bad.vxp", file);
+    LoadProject(loader.h(), dir / "bad.vxp");
+    LoadProject(loader.h(), dir / "good.vxp");
+    EXPECT_TRUE(loader.dialogs.boxes.empty());
+    EXPECT_TRUE(HasLine(loader.h(), "Project File Data Has Been Corrupted!"));
+    EXPECT_EQ(loader.host->log.Lines().back().find("Project File Open Success!"),
+              std::string::npos);  // the restore's report lines follow the verdict
+    EXPECT_TRUE(HasLine(loader.h(), "Project File Open Success!"));
+}
+
+// Rewrites a saved file through the format, changing what edit says.
+Bytes Rewritten(const Bytes& file, const std::function<void(ProjectRecord&)>& edit) {
+    ProjectRecord r;
+    EXPECT_EQ(DecodeProject(file.data(), file.size(), r), kProjectOk);
+    edit(r);
+    XorShiftRandom random(5);
+    return EncodeProject(r, random);
+}
+
+TEST_F(ProjectLoadFailure, UnknownPartKeepsTheCurrentFamily) {
+    test::WriteBinary(dir / "odd.vxp",
+                      Rewritten(good, [](ProjectRecord& r) { r.partName = "ZX9000"; }));
+    ASSERT_EQ(LoadProject(loader.h(), dir / "odd.vxp"), kProjectOk);
+    EXPECT_TRUE(HasLine(loader.h(), "Part \"ZX9000\" is unknown to this program"));
+    EXPECT_TRUE(HasLine(loader.h(), "Chip \"ZX9000\" has been selected!"));
+    EXPECT_EQ(loader.host->chip.vendorGroup, 2);
+    EXPECT_EQ(loader.host->chip.familyCode, 0x10);
+    EXPECT_EQ(loader.host->chip.flashStart, 0x08000000u);
+}
+
+TEST_F(ProjectLoadFailure, FileWithoutControlsRecordRestoresTheBlockOnly) {
+    test::WriteBinary(dir / "plain.vxp", Rewritten(good, [](ProjectRecord& r) {
+                          std::fill(r.cfg.begin() + 512, r.cfg.end(), 0);
+                      }));
+    const MainForm& f = loader.host->form;
+    const int spinIn = f.SpinEditIn.value;
+    const std::string snText = f.SNEdit1.text;
+    ASSERT_EQ(LoadProject(loader.h(), dir / "plain.vxp"), kProjectOk);
+    EXPECT_EQ(f.SpinEditIn.value, spinIn);
+    EXPECT_EQ(f.SNEdit1.text, snText);
+    EXPECT_EQ(loader.host->settings.insertSettle, saver.host->settings.insertSettle);
+    EXPECT_EQ(loader.host->settings.countLimit, 5000u);
+    EXPECT_EQ(loader.host->sn.snStart, 0x1234u);
+    EXPECT_EQ(loader.host->sn.snIncrement, 2);
+    EXPECT_EQ(loader.host->chip.optionArea, saver.host->chip.optionArea);
+    EXPECT_TRUE(f.ChkBoxSNDP.checked);  // from the header's display flags
+    EXPECT_FALSE(f.SNOrderChk.checked);
+}
+
+TEST_F(ProjectFile, LoadButtonOpensTheDialog) {
+    SpdBtnLdPrjClick(saver.h());  // cancelled: nothing read
+    ASSERT_EQ(saver.dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(saver.dialogs.openRequests[0].title, "Open Vexlon200xx Project File");
+    EXPECT_EQ(saver.dialogs.openRequests[0].filter, "Zideduvi Project Files(*.vxp)|*.vxp");
+    EXPECT_TRUE(saver.host->log.Lines().empty());
+}
+
+}  // namespace
+}  // namespace vexlon
