@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kSignature[] = "Tolvar";
 constexpr std::size_t kSignatureSize = 6;
-constexpr std::size_t kPadInUse = 1024;
 
 // Header offsets.
 constexpr std::size_t kVersionAt = 6;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/host.h"
+#include "link/firmware.h"
 
 namespace vexlon::fuzz {
 
@@ -102,6 +103,11 @@ void PrepareHost(test::HostFixture& f, Start start, std::uint8_t flags, std::uin
     h.images.imageLoaded = true;
     h.settings.eepWriteAllowed = (flags & kFlagEepWrite) != 0;
     h.settings.writeOptionBytes = (flags & kFlagOptionBytes) != 0;
+    for (std::size_t i = 0; i < h.firmware.buffer.size(); ++i)
+        h.firmware.buffer[i] = static_cast<std::uint8_t>(i * 7);
+    h.firmware.firmwareValid = true;
+    h.firmware.firmwareStart = kFirmwareStart;
+    h.firmware.firmwareEnd = kFirmwareEndForThreeBlocks;
     h.readStart = h.chip.flashStart;
     h.readLength = readLength;
     h.startDirectory = startDirectory;
@@ -115,9 +121,19 @@ void PrepareHost(test::HostFixture& f, Start start, std::uint8_t flags, std::uin
 
 void StartOperation(Host& host, Start start) {
     static constexpr Starter kStarters[] = {
-        nullptr,        StartDownload,        StartBlankCheck,  StartErase,
-        StartProgram,   StartVerify,          StartAutoProgram, StartWriteOptionBytes,
-        StartReadFlash, StartReadOptionBytes, StartReadChipId,  StartReadAddress,
+        nullptr,
+        StartDownload,
+        StartBlankCheck,
+        StartErase,
+        StartProgram,
+        StartVerify,
+        StartAutoProgram,
+        StartWriteOptionBytes,
+        StartReadFlash,
+        StartReadOptionBytes,
+        StartReadChipId,
+        StartReadAddress,
+        StartFirmwareUpgrade,
     };
     static_assert(std::size(kStarters) == static_cast<std::size_t>(Start::kCount));
     const Starter starter = kStarters[static_cast<std::size_t>(start)];

@@ -14,6 +14,8 @@
 namespace vexlon::fuzz {
 
 inline constexpr std::uint16_t kFlashKB = 8;
+// The firmware an upgrade sends: three blocks.
+inline constexpr std::uint32_t kFirmwareEndForThreeBlocks = 0x1000 + 3 * 1024 - 1;
 
 // The channel a header's flags choose.
 int ChannelOf(std::uint8_t flags);
@@ -23,8 +25,8 @@ int ChannelOf(std::uint8_t flags);
 // run. Whether a reset host behaves as a new one is checked on a sample of the inputs.
 void ResetFixture(test::HostFixture& f);
 
-// Sets the part, the images and the settings; connects the channel unless the start is
-// Identify. startDirectory is where result logs would go.
+// Sets the part, the images, the settings and the firmware; connects the channel unless the start
+// is Identify. startDirectory is where result logs would go.
 void PrepareHost(test::HostFixture& f, Start start, std::uint8_t flags, std::uint16_t readLength,
                  const std::string& startDirectory);
 

@@ -67,7 +67,10 @@ struct Outcome {
 class Session {
   public:
     Session(test::HostFixture& f, Start start, std::uint8_t flags, std::uint16_t readLength)
-        : f_(f), ch_(ChannelOf(flags)), label_(" Channel " + std::to_string(ch_) + ": ") {
+        : f_(f),
+          ch_(ChannelOf(flags)),
+          label_(" Channel " + std::to_string(ch_) + ": "),
+          firmwareDone_(" Firmware " + std::to_string(ch_) + " Upgrade Completed!") {
         static ScratchFolder folder;
         PrepareHost(f_, start, flags, readLength, folder.Path());
         f_.dialogs.onBox = [this](const test::BoxRecord&) { DeliverDuringBox(); };
@@ -148,6 +151,8 @@ class Session {
             if (line.starts_with("> ") && at != std::string::npos &&
                 IsSuccessLine(std::string_view(line).substr(at + label_.size())))
                 ++successLines_;
+            else if (line.ends_with(firmwareDone_))
+                ++successLines_;
         }
     }
 
@@ -167,6 +172,7 @@ class Session {
     test::HostFixture& f_;
     int ch_;
     std::string label_;
+    std::string firmwareDone_;
     ReplyOracle oracle_;
     std::vector<std::uint8_t> boxBytes_;
     std::size_t seenLines_ = 0;

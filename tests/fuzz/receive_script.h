@@ -24,6 +24,7 @@ enum class Start : std::uint8_t {
     ReadOptionBytes,
     ReadChipId,
     ReadAddress,
+    FirmwareUpgrade,
     kCount
 };
 

@@ -1,14 +1,19 @@
-// Writes the seeds of the receive-path fuzz target: real conversations of the host with the
-// programmer-unit model, one per operation, some with the unit's faults, recorded as the
-// target's input. Run it to renew tests/fuzz/corpus/receive_path after the input changes:
-//   fuzz_receive_seeds <folder>
+// Writes the seeds that are not plain text: for the receive path, real conversations of the host
+// with the programmer-unit model, one per operation, some with the unit's faults, recorded as
+// the target's input; project files and firmware files as their writers make them. Run it to
+// renew them after an input format changes:
+//   fuzz_seeds tests/fuzz/corpus
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/host.h"
+#include "app/project_format.h"
+#include "firmware_file.h"
 #include "frames.h"
 #include "fuzz_host.h"
 #include "link/frame_codec.h"
@@ -145,7 +150,82 @@ std::vector<Seed> Seeds() {
         {"read_option_bytes_channel_5", Start::ReadOptionBytes, 2 | kFlagCptPart, {}},
         {"read_chip_id", Start::ReadChipId, 0, {}, 5},
         {"read_address", Start::ReadAddress, 0, {}, kMaxPiece, false, false, 40},
+        {"firmware_upgrade", Start::FirmwareUpgrade, 0, {}},
+        {"firmware_upgrade_refused_block",
+         Start::FirmwareUpgrade,
+         1,
+         {{.fault = Fault::Status,
+           .operation = Operation::FirmwareBlock,
+           .occurrence = 2,
+           .status = 0x45}}},
     };
+}
+
+ProjectRecord SampleProject(std::size_t kb, std::uint16_t eepBytes, const char* part) {
+    ProjectRecord r;
+    r.modelName = "Vexlon200XXX";
+    r.partName = part;
+    r.productName = "seed.hex";
+    r.countLimit = 1000;
+    r.eepSize = eepBytes;
+    r.flashStart = eepBytes ? 0 : 0x08000000;
+    r.eepStart = eepBytes ? 0 : 0x08010000;
+    for (std::size_t i = 0; i < r.cfg.size(); ++i)
+        r.cfg[i] = static_cast<std::uint8_t>(i * 3 + 1);
+    r.image.resize(kb * 1024);
+    for (std::size_t i = 0; i < r.image.size(); ++i)
+        r.image[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+    r.eep.assign(eepBytes, 0x5A);
+    return r;
+}
+
+using Files = std::vector<std::pair<std::string, Bytes>>;
+
+Files ReceivePathSeeds() {
+    ScratchFolder scratch;
+    Files files;
+    for (const Seed& seed : Seeds()) {
+        Recorder recorder(seed, scratch.Path());
+        files.emplace_back(seed.name, recorder.Record());
+    }
+    return files;
+}
+
+Files ProjectSeeds() {
+    test::FakeRandom random;
+    return {{"lks_1k_data_area", EncodeProject(SampleProject(1, 1024, "LKS32MC088R8Tx"), random)},
+            {"cpt_4k", EncodeProject(SampleProject(4, 0, "CPT2816QN24-A1 "), random)},
+            {"unknown_part", EncodeProject(SampleProject(2, 256, "NoSuchPart"), random)}};
+}
+
+Files FirmwareSeeds() {
+    test::FirmwareFile small;
+    small.body.assign(20, 0x11);
+    small.firmwareEnd = 0x1000;
+    test::FirmwareFile blocks;
+    blocks.body.resize(3000);
+    for (std::size_t i = 0; i < blocks.body.size(); ++i)
+        blocks.body[i] = static_cast<std::uint8_t>(i * 31);
+    blocks.firmwareEnd = 0x57FF;
+    return {{"empty_body", test::FirmwareFile{}.Bytes()},
+            {"twenty_bytes", small.Bytes()},
+            {"three_kb", blocks.Bytes()}};
+}
+
+bool WriteAll(const std::string& folder, const Files& files) {
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : files) {
+        const std::string path = folder + "/" + name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return false;
+        }
+        std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
+    }
+    return true;
 }
 
 }  // namespace
@@ -154,21 +234,12 @@ std::vector<Seed> Seeds() {
 int main(int argc, char** argv) {
     using namespace vexlon::fuzz;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
         return 2;
     }
-    ScratchFolder scratch;
-    for (const Seed& seed : Seeds()) {
-        Recorder recorder(seed, scratch.Path());
-        const auto bytes = recorder.Record();
-        const std::string path = std::string(argv[1]) + "/" + seed.name;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-            std::fclose(file) != 0) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-        std::printf("%s: %zu bytes\n", seed.name, bytes.size());
-    }
-    return 0;
+    const std::string corpus = argv[1];
+    const bool written = WriteAll(corpus + "/receive_path", ReceivePathSeeds()) &&
+                         WriteAll(corpus + "/project_file", ProjectSeeds()) &&
+                         WriteAll(corpus + "/firmware_file", FirmwareSeeds());
+    return written ? 0 : 1;
 }
