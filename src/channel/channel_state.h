@@ -80,7 +80,9 @@ struct ChannelTable {
         return channels[static_cast<std::size_t>(channel - 1)];
     }
 
-    OperationOutcome& OutcomeOf(int channel) { return outcomes[static_cast<std::size_t>(channel - 1)]; }
+    OperationOutcome& OutcomeOf(int channel) {
+        return outcomes[static_cast<std::size_t>(channel - 1)];
+    }
 
     // What the first show of the main window clears; counters of the units' own runs stay.
     void ResetAtFirstShow();

@@ -164,7 +164,7 @@ ChannelResult ResultOf(Host& host, const Started& s,
     r.message = out.message;
     if (r.message.empty()) {
         r.message = !out.ended   ? "operation abandoned (receive error or hang-up)"
-                    : out.failed ? "failed (no answer, or the chip is not blank)"
+                    : out.failed ? "failed"
                                  : "ok";
     }
     r.seconds = std::chrono::duration<double>(end - s.at).count();
