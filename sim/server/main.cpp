@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
 
     const bool served = Serve(units, stopFd);
     table.Remove();
+    for (const auto& unit : units)
+        std::printf("vexlon-sim: unit %d carried %llu bytes from the host and %llu to it\n",
+                    unit->Number(), static_cast<unsigned long long>(unit->BytesFromHost()),
+                    static_cast<unsigned long long>(unit->BytesToHost()));
     std::printf("vexlon-sim: stopped\n");
     return served ? 0 : 1;
 }

@@ -76,6 +76,7 @@ void ServedUnit::DeliverToUnit(std::uint64_t nowUs) {
     if (due == 0) return;
     const std::size_t n = BytesBeforeHangupStep(rx_.data(), due);
     if (n > 0) unit_->Receive(rx_.data(), n);
+    fromHost_ += n;
     if (n < due) {
         HangUp("hangup-at-step");
         return;
@@ -114,6 +115,7 @@ void ServedUnit::WriteToHost(std::uint64_t nowUs) {
         }
         tx_.erase(tx_.begin(), tx_.begin() + n);
         txPacer_.Consume(static_cast<std::size_t>(n));
+        toHost_ += static_cast<std::uint64_t>(n);
     }
 }
 

@@ -33,6 +33,9 @@ class ServedUnit {
     // The next time Service has something to do; UnitEndpoint::kNever when only bytes from the
     // host can wake the unit.
     std::uint64_t NextWakeUs() const;
+    // Bytes the line has carried so far, each way.
+    std::uint64_t BytesFromHost() const { return fromHost_; }
+    std::uint64_t BytesToHost() const { return toHost_; }
 
   private:
     void ReadFromHost(std::uint64_t nowUs);
@@ -53,6 +56,8 @@ class ServedUnit {
     std::vector<std::uint8_t> tx_;  // from the unit, waiting for the line
     bool txBlocked_ = false;        // the terminal's buffer is full
     std::uint64_t nowUs_ = 0;       // the time of the current turn, for bytes the unit transmits
+    std::uint64_t fromHost_ = 0;
+    std::uint64_t toHost_ = 0;
     std::uint64_t firstContactUs_ = 0;
     bool contacted_ = false;
     // Request frames seen, for the hang-up at a step.

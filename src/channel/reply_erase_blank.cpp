@@ -59,10 +59,12 @@ void BlankCheckReply(Host& host, int ch, std::uint8_t status) {
             EndOperation(host, ch, false);
     } else if (status == kStatusNotBlank) {
         host.log.ChannelLog(ch, "芯片 ：芯片不为空！");
-        if (chain)
+        if (chain) {
             ChainToErase(host, ch, "芯片 ：芯片擦除......", kEraseNotBlankTicks);
-        else
+        } else {
             EndOperation(host, ch, true);
+            host.ch.OutcomeOf(ch).message = "芯片 ：芯片不为空！";
+        }
     } else if (IsProtected(status) && chain) {
         ChainToErase(host, ch, "芯片 ：芯片已保护，擦除芯片...", kEraseProtectedTicks);
     } else {

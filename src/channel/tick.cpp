@@ -16,9 +16,11 @@ bool IsTimedOperation(std::uint8_t op) {
 
 void TimeOut(Host& host, int ch) {
     const bool programmer = host.ch[ch].OpCode == opDownload;
-    host.log.AddInfoLine(
-        Format(programmer ? "编程器 %d ：操作超时！" : "芯片 %d ：操作超时！", ch));
+    const std::string line =
+        Format(programmer ? "编程器 %d ：操作超时！" : "芯片 %d ：操作超时！", ch);
+    host.log.AddInfoLine(line);
     EndOperation(host, ch, true);
+    host.ch.OutcomeOf(ch).message = line;
 }
 
 }  // namespace

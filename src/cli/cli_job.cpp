@@ -1,5 +1,10 @@
 #include "cli/cli_job.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
 #include "app/host.h"
 #include "app/project_file.h"
 #include "target/chip_catalogue.h"
@@ -69,6 +74,30 @@ int LoadFiles(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string&
 }
 
 }  // namespace
+
+std::string CheckPaths(const CliOptions& o) {
+    if (!o.serialTable.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(o.serialTable, ec))
+            return "the serial device table \"" + o.serialTable + "\" is a folder";
+        std::FILE* f = std::fopen(o.serialTable.c_str(), "rb");
+        if (!f)
+            return "the serial device table \"" + o.serialTable +
+                   "\" cannot be read: " + std::strerror(errno);
+        std::fclose(f);
+    }
+    if (!o.out.empty()) {
+        // Opened for appending, so an existing file keeps its contents until the read is done;
+        // a file made only to find this out is removed again.
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(o.out, ec);
+        std::FILE* f = std::fopen(o.out.c_str(), "ab");
+        if (!f) return "cannot write \"" + o.out + "\": " + std::strerror(errno);
+        std::fclose(f);
+        if (!existed) std::remove(o.out.c_str());
+    }
+    return {};
+}
 
 int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string& error) {
     if (!o.project.empty()) {

@@ -13,6 +13,10 @@ struct Host;
 
 namespace vexlon::cli {
 
+// What is wrong with the files the command line names before anything is loaded or any unit
+// is asked: a serial device table that cannot be read, an output file that cannot be
+// written. Empty when nothing is.
+std::string CheckPaths(const CliOptions& options);
 // Returns kExitOk, or kExitBadInput with the reason in error.
 int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& options, std::string& error);
 // Applies the settings options to the window's controls.

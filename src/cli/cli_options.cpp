@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <cstdint>
 #include <set>
 
 #include "core/number.h"
@@ -52,6 +53,17 @@ bool ReadInt(const std::string& text, int& out) {
     if (!n || *n.value < INT32_MIN || *n.value > INT32_MAX) return false;
     out = static_cast<int>(*n.value);
     return true;
+}
+
+// The window's read-address dialog cannot take an address that is not a number or a length
+// outside its spin range; the command line refuses them before any unit is asked.
+std::string CheckReadRange(const std::string& start, int length) {
+    const NumberResult n = ReadInteger(start);
+    if (!n) return NotAnIntegerMessage(start) + " (--start)";
+    if (*n.value < 0 || *n.value > UINT32_MAX)
+        return "--start must be an address from 0 to 0xFFFFFFFF, not '" + start + "'";
+    if (length < 16 || length > 4096) return "--length must be a number from 16 to 4096";
+    return {};
 }
 
 }  // namespace
@@ -146,6 +158,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "read-memory needs --out FILE";
     else if (o.command == "read-address" && (!o.start || !o.length))
         r.error = "read-address needs --start ADDR and --length N";
+    else if (o.command == "read-address")
+        r.error = CheckReadRange(*o.start, *o.length);
     return r;
 }
 

@@ -54,7 +54,10 @@ std::string ToJson(const RunReport& r) {
              ",\"okCount\":" + std::to_string(c.okCount) +
              ",\"ngCount\":" + std::to_string(c.ngCount) + "}";
     }
-    s += "],\"totals\":{\"started\":" + std::to_string(r.channels.size()) +
+    char runSeconds[32];
+    std::snprintf(runSeconds, sizeof runSeconds, "%.3f", r.runSeconds);
+    s += std::string("],\"runSeconds\":") + runSeconds +
+         ",\"totals\":{\"started\":" + std::to_string(r.channels.size()) +
          ",\"ok\":" + std::to_string(ok) + ",\"failed\":" + std::to_string(r.channels.size() - ok) +
          ",\"onlineCounter\":" + std::to_string(r.onlineCounter) +
          ",\"totalOk\":" + std::to_string(r.totalOk) + ",\"totalNg\":" + std::to_string(r.totalNg) +

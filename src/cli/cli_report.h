@@ -23,6 +23,7 @@ struct RunReport {
     std::string command;
     int exitCode = 0;
     std::vector<ChannelResult> channels;
+    double runSeconds = 0;  // from the start of the command to the end of its last channel
     unsigned onlineCounter = 0;
     unsigned totalOk = 0;
     unsigned totalNg = 0;

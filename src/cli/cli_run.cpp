@@ -28,21 +28,59 @@ namespace vexlon::cli {
 
 namespace {
 
-// Runs the event loop with the 10-ms tick until done() or the time is up; the tick ends
-// operations that get no answer, so a unit that never answers cannot hold the run.
-void Pump(Host& host, const std::function<bool()>& done, qint64 limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        Timer1Timer(host);
-        if (done() || (limitMs >= 0 && clock.elapsed() >= limitMs)) loop.quit();
-    });
-    tick.start();
-    if (!done()) loop.exec();
+// Calls after() behind every event a port delivers (bytes, receive error, hang-up).
+void WatchPorts(std::array<QtSerialPort, kMaxChannels>& ports, std::function<void()>& after) {
+    for (QtSerialPort& port : ports) {
+        QtSerialPort::Events e = port.GetEvents();
+        e.received = [&after, next = e.received](const std::uint8_t* data, std::size_t n) {
+            next(data, n);
+            if (after) after();
+        };
+        e.receiveError = [&after, next = e.receiveError] {
+            next();
+            if (after) after();
+        };
+        e.hangup = [&after, next = e.hangup] {
+            next();
+            if (after) after();
+        };
+        port.SetEvents(std::move(e));
+    }
 }
+
+// The event loop with the 10-ms tick, which ends operations that get no answer, so a unit that
+// never answers cannot hold the run. done() is asked after every tick and every port event: the
+// end of a run is seen when its last reply has been handled, not up to a tick later.
+class Pump {
+  public:
+    Pump(Host& host, std::array<QtSerialPort, kMaxChannels>& ports) : host_(host) {
+        WatchPorts(ports, afterPortEvent_);
+    }
+
+    // Runs until done() or limitMs (negative: no limit) have passed.
+    void Until(const std::function<bool()>& done, qint64 limitMs) {
+        if (done()) return;
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            Timer1Timer(host_);
+            if (done() || (limitMs >= 0 && clock.elapsed() >= limitMs)) loop.quit();
+        });
+        afterPortEvent_ = [&] {
+            if (done()) loop.quit();
+        };
+        tick.start();
+        loop.exec();
+        afterPortEvent_ = nullptr;
+    }
+
+  private:
+    Host& host_;
+    std::function<void()> afterPortEvent_;
+};
 
 int ConnectedCount(const Host& host) {
     int n = 0;
@@ -126,7 +164,7 @@ ChannelResult ResultOf(Host& host, const Started& s,
     r.message = out.message;
     if (r.message.empty()) {
         r.message = !out.ended   ? "operation abandoned (receive error or hang-up)"
-                    : out.failed ? "failed (no answer, or the chip is not blank)"
+                    : out.failed ? "failed"
                                  : "ok";
     }
     r.seconds = std::chrono::duration<double>(end - s.at).count();
@@ -150,8 +188,9 @@ int SaveReadMemory(Host& host, const std::string& path) {
                                           &error);
     else
         ok = DoSaveToBinaryFile(path, host.images.image.data(), 0, last - first, &error);
-    if (!ok) std::fprintf(stderr, "error: %s\n", error.c_str());
-    return ok ? kExitOk : kExitChannelFailed;
+    if (!ok)
+        std::fprintf(stderr, "vexlon-cli: cannot write \"%s\": %s\n", path.c_str(), error.c_str());
+    return ok ? kExitOk : kExitBadInput;
 }
 
 int ListPorts(Host& host, SerialDevices& devices) {
@@ -164,6 +203,100 @@ int ListPorts(Host& host, SerialDevices& devices) {
     return host.form.ComboBoxCOM.items.empty() ? kExitNoDevice : kExitOk;
 }
 
+void RunOffline(Host& host, Pump& pump, const CliOptions& o, RunReport& report) {
+    StartOfflineProgrm1Click(host);
+    pump.Until([] { return false; }, static_cast<qint64>(o.listenSeconds) * 1000);
+    for (int c = 1; c <= host.ch.ChannelCount; ++c) {
+        ChannelResult r;
+        r.channel = c;
+        r.port = host.ch[c].PortName;
+        r.okCount = host.ch[c].OkCount;
+        r.ngCount = host.ch[c].NgCount;
+        r.ok = r.ngCount == 0;
+        r.message = "OK=" + std::to_string(r.okCount) + ", NG=" + std::to_string(r.ngCount);
+        if (!r.port.empty()) report.channels.push_back(r);
+    }
+    report.exitCode = host.ch.TotalNg ? kExitChannelFailed : kExitOk;
+}
+
+// The exit code of a command whose started channels have all ended; names every failed one.
+int ExitCodeOf(const RunReport& report) {
+    int code = kExitOk;
+    for (const ChannelResult& r : report.channels) {
+        if (r.ok) continue;
+        code = kExitChannelFailed;
+        std::fprintf(stderr, "vexlon-cli: channel %d (%s) failed: %s\n", r.channel, r.port.c_str(),
+                     r.message.c_str());
+    }
+    if (report.channels.empty()) {
+        std::fprintf(stderr, "vexlon-cli: no idle connected unit took the command\n");
+        code = kExitNoDevice;
+    }
+    return code;
+}
+
+void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevices& devices,
+                       const CliOptions& o, RunReport& report) {
+    const std::size_t boxesBefore = dialogs.boxes.size();
+    const auto begin = std::chrono::steady_clock::now();
+    const std::vector<Started> started = StartCommand(host, dialogs, o);
+    for (std::size_t i = boxesBefore; i < dialogs.boxes.size(); ++i) {
+        if (IsGateRefusal(dialogs.boxes[i])) report.exitCode = kExitRefused;
+    }
+    std::map<int, std::chrono::steady_clock::time_point> ends;
+    pump.Until(
+        [&] {
+            bool busy = false;
+            for (const Started& s : started) {
+                if (host.ch[s.channel].Busy)
+                    busy = true;
+                else if (!ends.count(s.channel))
+                    ends[s.channel] = std::chrono::steady_clock::now();
+            }
+            return !busy;
+        },
+        -1);
+    const auto names = DeviceNames(devices);
+    auto last = begin;
+    for (const Started& s : started) {
+        const auto end = ends.count(s.channel) ? ends[s.channel] : std::chrono::steady_clock::now();
+        last = std::max(last, end);
+        report.channels.push_back(ResultOf(host, s, names, end));
+    }
+    report.runSeconds = std::chrono::duration<double>(last - begin).count();
+    if (report.exitCode == kExitOk) report.exitCode = ExitCodeOf(report);
+    if (report.exitCode == kExitOk && o.command == "read-memory")
+        report.exitCode = SaveReadMemory(host, o.out);
+}
+
+// Sets up the job; returns kExitOk or the exit code of what is wrong with it.
+int PrepareRun(Host& host, CliDialogs& dialogs, const CliOptions& o) {
+    std::string error;
+    if (int rc = PrepareJob(host, dialogs, o, error); rc != kExitOk) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
+        return rc;
+    }
+    if (!o.firmware.empty() && !ReadFirmwareFile(host, o.firmware)) {
+        std::fprintf(stderr, "vexlon-cli: the firmware file \"%s\" is not valid\n",
+                     o.firmware.c_str());
+        return kExitBadInput;
+    }
+    if (o.command == "firmware-upgrade" && !host.firmware.firmwareValid) {
+        std::fprintf(stderr, "vexlon-cli: no valid firmware file\n");
+        return kExitBadInput;
+    }
+    return kExitOk;
+}
+
+// Searches the units and waits until every opened one has identified itself, or the time is up.
+void FindUnits(Host& host, Pump& pump, int waitMs) {
+    host.discoveryPending = false;
+    DiscoverDevices(host);
+    const int opened = static_cast<int>(
+        std::min<std::size_t>(host.form.ComboBoxCOM.items.size(), host.ch.ChannelCount));
+    pump.Until([&] { return ConnectedCount(host) >= opened; }, waitMs);
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args) {
@@ -172,11 +305,13 @@ int RunCli(const std::vector<std::string>& args) {
         std::fputs(HelpText().c_str(), stdout);
         return kExitOk;
     }
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "vexlon-cli: %s\n", parsed.error.c_str());
+    const CliOptions& o = parsed.options;
+    std::string error = parsed.error;
+    if (error.empty()) error = CheckPaths(o);
+    if (!error.empty()) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
         return kExitBadInput;
     }
-    const CliOptions& o = parsed.options;
 
     XorShiftRandom random(
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -195,94 +330,21 @@ int RunCli(const std::vector<std::string>& args) {
         }
     };
     ConnectPorts(platform.ports, *host);
+    Pump pump(*host, platform.ports);
     FormShow(*host, {});
     if (o.command == "ports") return ListPorts(*host, platform.devices);
+    if (int rc = PrepareRun(*host, dialogs, o); rc != kExitOk) return rc;
 
-    std::string error;
-    if (int rc = PrepareJob(*host, dialogs, o, error); rc != kExitOk) {
-        std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
-        return rc;
-    }
-    if (!o.firmware.empty() && !ReadFirmwareFile(*host, o.firmware)) {
-        std::fprintf(stderr, "vexlon-cli: the firmware file \"%s\" is not valid\n",
-                     o.firmware.c_str());
-        return kExitBadInput;
-    }
-    if (o.command == "firmware-upgrade" && !host->firmware.firmwareValid) {
-        std::fprintf(stderr, "vexlon-cli: no valid firmware file\n");
-        return kExitBadInput;
-    }
-
-    host->discoveryPending = false;
-    DiscoverDevices(*host);
-    const int opened = static_cast<int>(
-        std::min<std::size_t>(host->form.ComboBoxCOM.items.size(), host->ch.ChannelCount));
-    Pump(
-        *host, [&] { return ConnectedCount(*host) >= opened; }, o.waitMs);
+    FindUnits(*host, pump, o.waitMs);
     RunReport report;
     report.command = o.command;
     if (ConnectedCount(*host) == 0) {
         std::fprintf(stderr, "vexlon-cli: no programmer unit found\n");
-        FormClose(*host);
-        return kExitNoDevice;
-    }
-
-    if (o.command == "offline") {
-        StartOfflineProgrm1Click(*host);
-        Pump(
-            *host, [] { return false; }, static_cast<qint64>(o.listenSeconds) * 1000);
-        for (int c = 1; c <= host->ch.ChannelCount; ++c) {
-            ChannelResult r;
-            r.channel = c;
-            r.port = host->ch[c].PortName;
-            r.okCount = host->ch[c].OkCount;
-            r.ngCount = host->ch[c].NgCount;
-            r.ok = r.ngCount == 0;
-            r.message = "OK=" + std::to_string(r.okCount) + ", NG=" + std::to_string(r.ngCount);
-            if (!r.port.empty()) report.channels.push_back(r);
-        }
-        report.exitCode = host->ch.TotalNg ? kExitChannelFailed : kExitOk;
+        report.exitCode = kExitNoDevice;
+    } else if (o.command == "offline") {
+        RunOffline(*host, pump, o, report);
     } else {
-        const std::size_t boxesBefore = dialogs.boxes.size();
-        const std::vector<Started> started = StartCommand(*host, dialogs, o);
-        for (std::size_t i = boxesBefore; i < dialogs.boxes.size(); ++i) {
-            if (IsGateRefusal(dialogs.boxes[i])) report.exitCode = kExitRefused;
-        }
-        std::map<int, std::chrono::steady_clock::time_point> ends;
-        Pump(
-            *host,
-            [&] {
-                bool busy = false;
-                for (const Started& s : started) {
-                    if (host->ch[s.channel].Busy)
-                        busy = true;
-                    else if (!ends.count(s.channel))
-                        ends[s.channel] = std::chrono::steady_clock::now();
-                }
-                return !busy;
-            },
-            -1);
-        const auto devices = DeviceNames(platform.devices);
-        for (const Started& s : started) {
-            const auto end =
-                ends.count(s.channel) ? ends[s.channel] : std::chrono::steady_clock::now();
-            report.channels.push_back(ResultOf(*host, s, devices, end));
-        }
-        if (report.exitCode == kExitOk) {
-            for (const ChannelResult& r : report.channels) {
-                if (!r.ok) {
-                    report.exitCode = kExitChannelFailed;
-                    std::fprintf(stderr, "vexlon-cli: channel %d (%s) failed: %s\n", r.channel,
-                                 r.port.c_str(), r.message.c_str());
-                }
-            }
-            if (report.channels.empty() && report.exitCode == kExitOk) {
-                std::fprintf(stderr, "vexlon-cli: no idle connected unit took the command\n");
-                report.exitCode = kExitNoDevice;
-            }
-        }
-        if (report.exitCode == kExitOk && o.command == "read-memory")
-            report.exitCode = SaveReadMemory(*host, o.out);
+        RunChannelCommand(*host, pump, dialogs, platform.devices, o, report);
     }
     report.onlineCounter = host->ch.OnlineCounter;
     report.totalOk = host->ch.TotalOk;

@@ -134,6 +134,10 @@ TEST_P(BlankCheck, AnswerDecidesTheNextStep) {
         EXPECT_EQ(h.ch[1].Busy, 0);
         EXPECT_EQ(unit.Count(Operation::Erase), 0u);
         EXPECT_EQ(h.GaugeOf(1).red, c.red);
+        EXPECT_EQ(h.ch.OutcomeOf(1).failed, c.red);
+        if (c.red) {
+            EXPECT_EQ(h.ch.OutcomeOf(1).message, c.lines.back());
+        }
     }
 }
 

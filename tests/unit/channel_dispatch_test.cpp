@@ -204,7 +204,10 @@ TEST_F(TimeOut, UnansweredOperationsEndOnTheirChannelWithTheirText) {
         EXPECT_EQ(h.ch[ch].OpCode, opIdle);
         EXPECT_TRUE(h.GaugeOf(ch).red);
         EXPECT_EQ(h.GaugeOf(ch).progress, h.GaugeOf(ch).maxValue);
+        EXPECT_TRUE(h.ch.OutcomeOf(ch).failed);
     }
+    EXPECT_EQ(h.ch.OutcomeOf(3).message, "编程器 3 ：操作超时！");
+    EXPECT_EQ(h.ch.OutcomeOf(7).message, "芯片 7 ：操作超时！");
 }
 
 TEST_F(TimeOut, EachReplyGivesTheOperationItsTimeAgain) {

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Line-rate benchmark of vexlon-cli: the automatic run (blank check, program, verify) of a 64-KB
+# part on eight and on one simulated unit, with vexlon-sim carrying bytes no faster than the
+# real line (1,000,000 baud, 11 bit times a byte). Compares the run's wall time with the time
+# the line itself needs for the bytes it carried, and eight units with one.
+#
+# Usage: bench/cli_line_rate.sh [BUILD_FOLDER]   (default build/; nothing is built here)
+# RUNS=N sets the runs per case (default 5); the median run counts.
+set -euo pipefail
+
+build=${1:-build}
+runs=${RUNS:-5}
+sim=$build/sim/vexlon-sim
+cli=$build/src/cli/vexlon-cli
+part=LKS32MC088R8Tx  # 64 KB of main flash at address 0
+byte_us=11           # 8 data bits, no parity, 2 stop bits, start bit at 1,000,000 baud
+
+for tool in "$sim" "$cli"; do
+  [ -x "$tool" ] || { echo "missing $tool: build the project first" >&2; exit 2; }
+done
+command -v srec_cat > /dev/null || { echo "srec_cat (package srecord) is needed" >&2; exit 2; }
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# 64 KB of a 256-byte ramp: every byte value occurs, so the frames carry their share of escapes.
+srec_cat -generate 0 0x10000 -repeat-data $(seq -s ' ' 0 255) -o "$work/image.hex" -intel
+
+start_sim() {  # UNITS
+  rm -f "$work/units.table"
+  "$sim" --pace --units "$1" --table "$work/units.table" > "$work/sim.out" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 200); do
+    [ -f "$work/units.table" ] && return 0
+    sleep 0.01
+  done
+  echo "vexlon-sim did not start" >&2
+  exit 1
+}
+
+stop_sim() {
+  kill -TERM "$sim_pid"
+  wait "$sim_pid" || true
+  sim_pid=
+}
+
+# The most bytes any unit carried each way, from the simulator's own count at its stop.
+sim_bytes() {  # from|to
+  local field=$([ "$1" = from ] && echo 5 || echo 11)
+  awk -v f="$field" '/carried/ { if ($f > m) m = $f } END { print m + 0 }' "$work/sim.out"
+}
+
+json_number() {  # NAME FILE
+  grep -o "\"$1\":[0-9.]*" "$2" | head -1 | cut -d: -f2
+}
+
+# The identification exchange of the device search happens before the run; a run that the
+# image gate stops after it tells how many bytes it takes.
+start_sim 1
+"$cli" auto --serial-table "$work/units.table" > /dev/null 2>&1 || true
+stop_sim
+ident_from=$(sim_bytes from)
+ident_to=$(sim_bytes to)
+
+# One run; appends "run_seconds cpu_seconds wall_seconds from_bytes to_bytes" to FILE.
+run_once() {  # UNITS FILE
+  start_sim "$1"
+  local rc=0
+  /usr/bin/time -f "%U %S %e" -o "$work/time" "$cli" auto --chip "$part" \
+    --file "$work/image.hex" --serial-table "$work/units.table" --json \
+    > "$work/cli.out" 2> "$work/cli.err" || rc=$?
+  stop_sim
+  local ok
+  ok=$(json_number ok "$work/cli.out")
+  if [ "$rc" != 0 ] || [ "$ok" != "$1" ]; then
+    echo "run on $1 units failed (exit $rc, $ok good):" >&2
+    cat "$work/cli.err" >&2
+    exit 1
+  fi
+  read -r user sys wall < "$work/time"
+  echo "$(json_number runSeconds "$work/cli.out") $(awk -v u="$user" -v s="$sys" \
+    'BEGIN { print u + s }') $wall $(sim_bytes from) $(sim_bytes to)" >> "$2"
+}
+
+median() {  # COLUMN FILE
+  sort -g -k"$1","$1" "$2" | awk -v c="$1" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
+}
+
+for units in 8 1; do
+  : > "$work/runs.$units"
+  for _ in $(seq "$runs"); do run_once "$units" "$work/runs.$units"; done
+done
+
+# Line time of a case, from its median byte counts. One request is in flight per unit and a
+# reply follows its request, so the line carries the two directions one after the other.
+# vexlon-sim gives its units no flash operation times, so nothing is added for them.
+line_time() {  # UNITS
+  local from=$(($(median 4 "$work/runs.$1") - ident_from))
+  local to=$(($(median 5 "$work/runs.$1") - ident_to))
+  awk -v b=$((from + to)) -v us=$byte_us 'BEGIN { printf "%.4f", b * us / 1e6 }'
+}
+
+# The frame sizes of the protocol, without escapes: a request frame is 0xC0, header 8, payload,
+# check 2, 0xC0 and five 0xFF; a reply frame has no 0xFF behind it. Blank check and reads send a
+# 208-byte payload, programming 64 parameter bytes and a 4096-byte block; 17 short requests
+# (blank check, 16 reads), 16 programming requests, 17 status replies, 16 data replies.
+nominal_from=$(((2 + 8 + 208 + 2 + 5) * 17 + (2 + 8 + 4160 + 2 + 5) * 16))
+nominal_to=$(((2 + 8 + 1 + 2) * 17 + (2 + 8 + 4096 + 2) * 16))
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+line8=$(line_time 8)
+line1=$(line_time 1)
+run8=$(median 1 "$work/runs.8")
+run1=$(median 1 "$work/runs.1")
+
+echo "vexlon-cli auto, 64-KB part ($part); vexlon-sim paced: 1,000,000 baud, $byte_us us a byte"
+echo "runs per case: $runs; medians, with the run time's min..max in brackets"
+echo
+echo "bytes on the line per unit in the run (1 unit; the device search's identification"
+echo "exchange of $ident_from + $ident_to bytes taken off):"
+echo "  host to unit  $(($(median 4 "$work/runs.1") - ident_from)) (frame sizes without escapes: $nominal_from)"
+echo "  unit to host  $(($(median 5 "$work/runs.1") - ident_to)) (frame sizes without escapes: $nominal_to)"
+echo "  simulated flash operation time: 0 (vexlon-sim's units take none)"
+echo
+printf '%-6s %-9s %-24s %-9s %-14s %s\n' units "line s" "run s [min..max]" run/line \
+  "CLI CPU s" "CLI process wall s"
+for units in 8 1; do
+  f=$work/runs.$units
+  line=$([ "$units" = 8 ] && echo "$line8" || echo "$line1")
+  span="$(median 1 "$f") [$(cut -d' ' -f1 "$f" | sort -g | head -1)..$(cut -d' ' -f1 "$f" |
+    sort -g | tail -1)]"
+  printf '%-6s %-9s %-24s %-9s %-14s %s\n' "$units" "$line" "$span" \
+    "$(ratio "$(median 1 "$f")" "$line")" "$(median 2 "$f")" "$(median 3 "$f")"
+done
+echo
+echo "run time / line time, 8 units: $(ratio "$run8" "$line8") (target <= 1.05)"
+echo "run time / line time, 1 unit:  $(ratio "$run1" "$line1") (target <= 1.05)"
+echo "8 units / 1 unit:              $(ratio "$run8" "$run1") (target <= 1.05)"
+echo "CLI CPU seconds (user + system, whole process with start-up and device search):"
+echo "  8 units $(median 2 "$work/runs.8") s, 1 unit $(median 2 "$work/runs.1") s;" \
+  "CPU / run time, 8 units: $(ratio "$(median 2 "$work/runs.8")" "$run8")"

@@ -1,0 +1,33 @@
+// vexlon-cli run by a test as a separate program: in a working folder of the test's own, with
+// the serial device table named on its command line and none from the environment, and a
+// deadline after which it is killed.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace vexlon::test {
+
+struct CliRun {
+    bool finished = false;  // ended by itself before the deadline, without a crash
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    QJsonObject json;       // the last line of standard output, when it is a JSON object
+    double cpuSeconds = 0;  // user + system time of the run
+};
+
+CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs = 20000);
+
+// The channel objects of a --json result, by device name.
+QJsonObject ChannelByDevice(const QJsonObject& json, const QString& device);
+
+// srec_cat's path, empty when it is not installed.
+QString SrecCatPath();
+// Runs srec_cat with the given arguments in folder; returns its standard error, empty when it
+// succeeded.
+std::string RunSrecCat(const QStringList& args, const QString& folder);
+
+}  // namespace vexlon::test

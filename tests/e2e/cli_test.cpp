@@ -1,0 +1,285 @@
+// vexlon-cli as a program against vexlon-sim: whole runs, failing units, project files, bad
+// input that must stop the program before any unit is asked, no units, gate refusals, and a
+// read of the chip that srec_cat reads back to the programmed bytes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <set>
+#include <vector>
+
+#include "cli_process.h"
+#include "sim_process.h"
+#include "target/object_file.h"
+
+namespace vexlon::test {
+namespace {
+
+constexpr const char* kPart = "LKS32MC088R8Tx";  // 64 KB of main flash at address 0
+
+QString Device(int unit) {
+    return "\\Device\\VCP" + QString::number(unit - 1);
+}
+
+std::uint8_t ImageByte(std::uint32_t address) {
+    return static_cast<std::uint8_t>(address * 7 + (address >> 8));
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Every unit of a simulator that has stopped carried no byte from the host.
+bool NoUnitWasAsked(SimProcess& sim, int units) {
+    const std::string out = sim.Output();
+    for (int n = 1; n <= units; ++n)
+        if (!Has(out, "unit " + std::to_string(n) + " carried 0 bytes from the host")) return false;
+    return true;
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void StartSim(const QStringList& options) {
+        sim = std::make_unique<SimProcess>(options);
+        ASSERT_TRUE(sim->Ready());
+    }
+    QString File(const QString& name) const { return dir.filePath(name); }
+    // Writes an Intel HEX file of ImageByte(a) for a = 0x20 .. 0xFFDF.
+    QString WriteImage(const QString& name) const {
+        std::vector<std::uint8_t> image(0x10000);
+        for (std::uint32_t a = 0; a < image.size(); ++a)
+            image[a] = ImageByte(a);
+        const QString path = File(name);
+        return SavInOffstBinaryToHexFileRT(path.toStdString(), image.data(), 0, 0x20, 0xFFDF)
+                   ? path
+                   : QString();
+    }
+    CliRun Run(QStringList args) {
+        if (sim) args << "--serial-table" << QString::fromStdString(sim->TablePath());
+        return RunCli(args, dir.path());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SimProcess> sim;
+};
+
+TEST_F(Cli, AutoOnEightUnitsNamesEightGoodChannels) {
+    StartSim({"--units", "8"});
+    const CliRun r = Run({"auto", "--chip", kPart, "--file", WriteImage("image.hex"), "--json"});
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const QJsonArray channels = r.json["channels"].toArray();
+    ASSERT_EQ(channels.size(), 8) << r.out;
+    std::set<int> numbers;
+    for (int unit = 1; unit <= 8; ++unit) {
+        const QJsonObject c = ChannelByDevice(r.json, Device(unit));
+        EXPECT_EQ(c["result"].toString(), "ok") << unit;
+        numbers.insert(c["channel"].toInt());
+    }
+    EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(r.json["totals"].toObject()["onlineCounter"].toInt(), 8);
+    EXPECT_GT(r.json["runSeconds"].toDouble(), 0.0);
+}
+
+// A unit that fails in the middle of the run fails its channel alone; the exit code, the JSON
+// and standard error all name it.
+TEST_F(Cli, FailingUnitIsNamedAndTheOthersSucceed) {
+    const struct {
+        const char* fault;
+        int status;  // -1: the operation ends without a status code
+        const char* message;
+    } cases[] = {
+        {"3:status:0x21@program-main#2", 0x21, "错误代码: 033(0x21)"},
+        {"3:status:0x31@read-main#5", 0x31, "数据校验错误！"},
+        // The channel's operation waits for its time-out when the unit has gone.
+        {"3:hangup-at-step:6", -1, "：操作超时！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        StartSim({"--units", "8", "--fault", c.fault});
+        const CliRun r =
+            Run({"auto", "--chip", kPart, "--file", WriteImage("image.hex"), "--json"});
+        ASSERT_TRUE(r.finished) << r.err;
+        EXPECT_EQ(r.exitCode, 1);
+        const QJsonObject bad = ChannelByDevice(r.json, Device(3));
+        EXPECT_EQ(bad["result"].toString(), "failed") << r.out;
+        if (c.status < 0) {
+            EXPECT_TRUE(bad["status"].isNull());
+        } else {
+            EXPECT_EQ(bad["status"].toInt(), c.status);
+        }
+        EXPECT_TRUE(Has(bad["message"].toString().toStdString(), c.message));
+        const std::string named = "channel " + std::to_string(bad["channel"].toInt()) + " (" +
+                                  bad["port"].toString().toStdString() + ") failed";
+        EXPECT_TRUE(Has(r.err, named)) << r.err;
+        for (int unit : {1, 2, 4, 5, 6, 7, 8})
+            EXPECT_EQ(ChannelByDevice(r.json, Device(unit))["result"].toString(), "ok") << unit;
+        EXPECT_EQ(r.json["totals"].toObject()["onlineCounter"].toInt(), 7);
+        EXPECT_EQ(sim->Stop(), 0);
+    }
+}
+
+// One run saves the job as a project file; the next takes the job from it alone and programs
+// the chips with it, which a read of a chip shows.
+TEST_F(Cli, ProjectFileSavedInOneRunDrivesTheNext) {
+    StartSim({"--units", "2"});
+    const QString image = WriteImage("image.hex");
+    const CliRun saved = Run({"download", "--chip", kPart, "--file", image, "--save-project",
+                              "job.vxp", "--data-area", "off"});
+    ASSERT_TRUE(saved.finished);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    ASSERT_TRUE(QFile::exists(File("job.vxp")));
+
+    const CliRun run = Run({"auto", "--project", "job.vxp", "--json"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.json["totals"].toObject()["ok"].toInt(), 2);
+
+    const CliRun read = Run({"read-memory", "--project", "job.vxp", "--out", "chip.bin"});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    QFile chip(File("chip.bin"));
+    ASSERT_TRUE(chip.open(QIODevice::ReadOnly));
+    const QByteArray bytes = chip.readAll();
+    ASSERT_EQ(bytes.size(), 0x10000);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0x1F]), 0xFF);  // before the file's data
+    for (std::uint32_t a = 0x20; a <= 0xFFDF; ++a)
+        ASSERT_EQ(static_cast<std::uint8_t>(bytes[a]), ImageByte(a)) << a;
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0xFFE0]), 0xFF);  // behind it
+}
+
+// Input that cannot be used stops the program with exit code 2 and a clear message before the
+// units' ports are even opened: the simulator's lines carried nothing from the host.
+TEST_F(Cli, BadInputStopsBeforeAnyUnitIsAsked) {
+    StartSim({"--units", "2"});
+    QFile bad(File("bad.hex"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(":020000040000FA\n:1000000000010203ZZ\n");
+    bad.close();
+    QFile notProject(File("image.vxp"));
+    ASSERT_TRUE(notProject.open(QIODevice::WriteOnly));
+    notProject.write("not a project");
+    notProject.close();
+    const QString image = WriteImage("image.hex");
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"auto", "--chip", kPart, "--file", "bad.hex"}, "line 2: non-hex character 'Z'"},
+        {{"auto", "--chip", kPart, "--file", "missing.hex"}, "\"missing.hex\" was not loaded"},
+        {{"auto", "--chip", "LKS32MC999", "--file", image}, "unknown part \"LKS32MC999\""},
+        {{"auto", "--chip", kPart, "--file", image, "--sn-start", "12x"},
+         "'12x' is not a valid integer value"},
+        {{"auto", "--chip", kPart, "--file", image, "--run-time", "soon"}, "--run-time must be"},
+        {{"read-address", "--start", "zz", "--length", "16"}, "'zz' is not a valid integer"},
+        {{"read-address", "--start", "0", "--length", "8"}, "--length must be a number"},
+        {{"auto", "--project", "image.vxp"}, "\"image.vxp\" was not loaded"},
+        {{"read-memory", "--chip", kPart, "--out", "no-folder/chip.hex"},
+         "cannot write \"no-folder/chip.hex\""},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Run(c.args);
+        ASSERT_TRUE(r.finished) << c.message;
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+    }
+    const CliRun noTable = RunCli(
+        {"auto", "--chip", kPart, "--file", image, "--serial-table", "missing.table"}, dir.path());
+    EXPECT_EQ(noTable.exitCode, 2);
+    EXPECT_TRUE(Has(noTable.err, "serial device table \"missing.table\" cannot be read"))
+        << noTable.err;
+    ASSERT_EQ(sim->Stop(), 0);
+    EXPECT_TRUE(NoUnitWasAsked(*sim, 2)) << sim->Output();
+    EXPECT_FALSE(QFile::exists(File("no-folder")));
+}
+
+TEST_F(Cli, NoUnitsExitsThree) {
+    QFile table(File("empty.table"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.close();
+    const CliRun r = RunCli({"auto", "--chip", kPart, "--file", WriteImage("image.hex"),
+                             "--serial-table", "empty.table", "--json"},
+                            dir.path());
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(Has(r.err, "no programmer unit found")) << r.err;
+    EXPECT_EQ(r.json["exitCode"].toInt(), 3);
+}
+
+// A command that its gate refuses starts nothing and exits 4; the units stay as they were.
+TEST_F(Cli, GateRefusalExitsFour) {
+    StartSim({"--units", "2"});
+    const struct {
+        QStringList args;
+        const char* box;
+    } cases[] = {
+        {{"program", "--chip", kPart}, "请加载目标文件！"},
+        {{"auto"}, "请选择并确认芯片型号！"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Run(c.args + QStringList{"--json"});
+        ASSERT_TRUE(r.finished) << c.box;
+        EXPECT_EQ(r.exitCode, 4) << c.box;
+        EXPECT_TRUE(Has(r.err, c.box)) << r.err;
+        EXPECT_EQ(r.json["totals"].toObject()["started"].toInt(), 0);
+    }
+    const CliRun blank = Run({"blank-check", "--chip", kPart, "--json"});
+    EXPECT_EQ(blank.exitCode, 0) << blank.err;
+    EXPECT_EQ(blank.json["totals"].toObject()["ok"].toInt(), 2);
+}
+
+// The chip read back into an object file holds, as srec_cat reads it, the bytes programmed into
+// it, at the part's own addresses.
+TEST_F(Cli, ReadMemoryFileReadsBackInSrecCat) {
+    if (SrecCatPath().isEmpty()) GTEST_SKIP() << "srec_cat is not installed";
+    const struct {
+        const char* part;
+        const char* out;
+        const char* format;
+        const char* offset;  // the part's first flash address, negated
+        int flashBytes;
+    } cases[] = {
+        {kPart, "chip.hex", "-intel", "0", 0x10000},
+        {"CPT2816QN16-A1", "chip.s19", "-motorola", "-0x08000000", 0x8000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        StartSim({"--units", "1"});
+        // The object file's data at the part's addresses, the rest erased.
+        const QString source = File("source.bin");
+        ASSERT_EQ(RunSrecCat({"-generate", "0x100", "0x5000", "-repeat-data", "1", "0xC0", "0xDB",
+                              "0x00", "0x7F", "0xFE", "-o", source, "-binary"},
+                             dir.path()),
+                  "");
+        const QString offset = QString(c.offset).remove('-');
+        ASSERT_EQ(
+            RunSrecCat({source, "-binary", "-offset", offset, "-o", File("image.hex"), "-intel"},
+                       dir.path()),
+            "");
+        const CliRun programmed = Run({"auto", "--chip", c.part, "--file", "image.hex"});
+        ASSERT_EQ(programmed.exitCode, 0) << programmed.err;
+        const CliRun read = Run({"read-memory", "--chip", c.part, "--out", c.out});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        ASSERT_EQ(
+            RunSrecCat({c.out, c.format, "-offset", c.offset, "-o", File("out.bin"), "-binary"},
+                       dir.path()),
+            "");
+        ASSERT_EQ(RunSrecCat({source, "-binary", "-fill", "0xFF", "0",
+                              QString::number(c.flashBytes), "-o", File("expected.bin"), "-binary"},
+                             dir.path()),
+                  "");
+        QFile out(File("out.bin"));
+        QFile expected(File("expected.bin"));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+        const QByteArray got = out.readAll();
+        ASSERT_EQ(got.size(), c.flashBytes);
+        EXPECT_TRUE(got == expected.readAll());
+        EXPECT_EQ(sim->Stop(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace vexlon::test
