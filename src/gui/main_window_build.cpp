@@ -70,24 +70,24 @@ void MainWindow::BuildToolBar() {
         {"SpdBtnLdPrj", "打开工程", "加载工程文件", SpdBtnLdPrjClick, false},
     };
     int x = 4;
-    for (const ButtonSpec& spec : buttons) {
+    for (const ButtonSpec& entry : buttons) {
         auto* b = new QToolButton(panel);
-        b->setObjectName(spec.name);
-        b->setText(Q(spec.caption));
-        b->setToolTip(Q(spec.hint));
+        b->setObjectName(entry.name);
+        b->setText(Q(entry.caption));
+        b->setToolTip(Q(entry.hint));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->adjustSize();
         b->setGeometry(x, 4, std::max(b->width() + 12, 56), 33);
-        b->setVisible(spec.visible);
-        if (spec.visible) x += b->width() + 2;
-        if (std::string(spec.name) == "SpdBtnExit") {
+        b->setVisible(entry.visible);
+        if (entry.visible) x += b->width() + 2;
+        if (std::string(entry.name) == "SpdBtnExit") {
             connect(b, &QToolButton::clicked, this, [this] {
                 SpdBtnExitClick(host_);
                 close();
             });
         } else {
-            auto handler = spec.handler;
+            auto handler = entry.handler;
             connect(b, &QToolButton::clicked, this, [this, handler] { Run(handler); });
         }
     }
