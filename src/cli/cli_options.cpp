@@ -152,8 +152,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "no command given (see --help)";
     else if (!o.project.empty() && (!o.chip.empty() || !o.file.empty()))
         r.error = "--project and --chip/--file exclude each other";
+    else if (!o.project.empty() && !o.nvm.empty())
+        r.error = "--project and --nvm exclude each other";
     else if (!o.file.empty() && o.chip.empty() && o.project.empty())
         r.error = "--file needs --chip";
+    else if (!o.nvm.empty() && o.chip.empty())
+        r.error = "--nvm needs --chip";
+    else if (o.binOffset && o.file.empty())
+        r.error = "--bin-offset needs --file";
+    else if (!o.out.empty() && o.command != "read-memory")
+        r.error = "--out goes with read-memory only";
     else if (o.command == "read-memory" && o.out.empty())
         r.error = "read-memory needs --out FILE";
     else if (o.command == "read-address" && (!o.start || !o.length))
