@@ -212,12 +212,15 @@ Devices:
 
 Output:
   the information log on standard output as it is written; message boxes on standard error;
-  --json adds one JSON object at the end with every channel's result and the totals.
+  --json adds one JSON object at the end with every channel's result and time, the run's
+  wall time (runSeconds: from the start of the command to the end of its last channel) and
+  the totals.
 
 Exit codes:
   0  every started channel succeeded
   1  at least one channel failed (named in the output)
-  2  bad usage or bad input (unreadable or malformed file, unknown part, not a number)
+  2  bad usage or bad input (unreadable or malformed file, unknown part, not a number, an
+     output file that cannot be written, a --serial-table that cannot be read)
   3  no programmer unit found
   4  a gate refused the command (no part chosen, no image loaded)
 )";
