@@ -8,7 +8,7 @@
 # RUNS=N sets the runs per case (default 5); the median run counts.
 set -euo pipefail
 
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 runs=${RUNS:-5}
 sim=$build/sim/vexlon-sim
 cli=$build/src/cli/vexlon-cli
@@ -62,7 +62,7 @@ json_number() {  # NAME FILE
 # The identification exchange of the device search happens before the run; a run that the
 # image gate stops after it tells how many bytes it takes.
 start_sim 1
-"$cli" auto --serial-table "$work/units.table" > /dev/null 2>&1 || true
+(cd "$work" && "$cli" auto --serial-table units.table > /dev/null 2>&1) || true
 stop_sim
 ident_from=$(sim_bytes from)
 ident_to=$(sim_bytes to)
@@ -71,9 +71,9 @@ ident_to=$(sim_bytes to)
 run_once() {  # UNITS FILE
   start_sim "$1"
   local rc=0
-  /usr/bin/time -f "%U %S %e" -o "$work/time" "$cli" auto --chip "$part" \
-    --file "$work/image.hex" --serial-table "$work/units.table" --json \
-    > "$work/cli.out" 2> "$work/cli.err" || rc=$?
+  # In the scratch folder, where the program leaves its run log.
+  (cd "$work" && /usr/bin/time -f "%U %S %e" -o time "$cli" auto --chip "$part" \
+    --file image.hex --serial-table units.table --json > cli.out 2> cli.err) || rc=$?
   stop_sim
   local ok
   ok=$(json_number ok "$work/cli.out")
@@ -91,6 +91,9 @@ median() {  # COLUMN FILE
   sort -g -k"$1","$1" "$2" | awk -v c="$1" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
 }
 
+# Other work on the machine delays every wake-up of the simulator and the program.
+load() { cut -d' ' -f1-3 /proc/loadavg 2> /dev/null || echo unknown; }
+load_before=$(load)
 for units in 8 1; do
   : > "$work/runs.$units"
   for _ in $(seq "$runs"); do run_once "$units" "$work/runs.$units"; done
@@ -121,6 +124,7 @@ run1=$(median 1 "$work/runs.1")
 
 echo "vexlon-cli auto, 64-KB part ($part); vexlon-sim paced: 1,000,000 baud, $byte_us us a byte"
 echo "runs per case: $runs; medians, with the run time's min..max in brackets"
+echo "machine load average (1, 5, 15 min) before the runs: $load_before, after: $(load)"
 echo
 echo "bytes on the line per unit in the run (1 unit; the device search's identification"
 echo "exchange of $ident_from + $ident_to bytes taken off):"

@@ -103,9 +103,11 @@ void PutMaskedText(std::uint8_t* field, std::size_t width, const std::string& te
     }
 }
 
+// A text ends at the padding, and at a byte that unmasks to zero: no writer puts one there, and
+// a NUL inside a part or product name would end it for some of its readers and not for others.
 std::string GetMaskedText(const std::uint8_t* field, std::size_t width) {
     std::string text;
-    for (std::size_t i = 0; i < width && field[i] != 0; ++i)
+    for (std::size_t i = 0; i < width && field[i] != 0 && field[i] != kProjectTextMask; ++i)
         text.push_back(static_cast<char>(field[i] ^ kProjectTextMask));
     return text;
 }

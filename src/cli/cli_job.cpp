@@ -62,6 +62,11 @@ int LoadFiles(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string&
         }
     }
     if (!o.nvm.empty()) {
+        // The window offers the data file only for parts with a data area.
+        if (!host.form.LoadNVMDataFile1.visible) {
+            error = "the part \"" + o.chip + "\" has no data area for --nvm";
+            return kExitBadInput;
+        }
         dialogs.openPaths = {o.nvm};
         const std::size_t before = dialogs.boxes.size();
         LoadNVMDataFile1Click(host);

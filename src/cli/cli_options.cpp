@@ -152,8 +152,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = "no command given (see --help)";
     else if (!o.project.empty() && (!o.chip.empty() || !o.file.empty()))
         r.error = "--project and --chip/--file exclude each other";
+    else if (!o.project.empty() && !o.nvm.empty())
+        r.error = "--project and --nvm exclude each other";
     else if (!o.file.empty() && o.chip.empty() && o.project.empty())
         r.error = "--file needs --chip";
+    else if (!o.nvm.empty() && o.chip.empty())
+        r.error = "--nvm needs --chip";
+    else if (o.binOffset && o.file.empty())
+        r.error = "--bin-offset needs --file";
+    else if (!o.out.empty() && o.command != "read-memory")
+        r.error = "--out goes with read-memory only";
     else if (o.command == "read-memory" && o.out.empty())
         r.error = "read-memory needs --out FILE";
     else if (o.command == "read-address" && (!o.start || !o.length))
@@ -204,12 +212,15 @@ Devices:
 
 Output:
   the information log on standard output as it is written; message boxes on standard error;
-  --json adds one JSON object at the end with every channel's result and the totals.
+  --json adds one JSON object at the end with every channel's result and time, the run's
+  wall time (runSeconds: from the start of the command to the end of its last channel) and
+  the totals.
 
 Exit codes:
   0  every started channel succeeded
   1  at least one channel failed (named in the output)
-  2  bad usage or bad input (unreadable or malformed file, unknown part, not a number)
+  2  bad usage or bad input (unreadable or malformed file, unknown part, not a number, an
+     output file that cannot be written, a --serial-table that cannot be read)
   3  no programmer unit found
   4  a gate refused the command (no part chosen, no image loaded)
 )";

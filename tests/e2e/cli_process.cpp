@@ -1,7 +1,5 @@
 #include "cli_process.h"
 
-#include <sys/resource.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -16,17 +14,11 @@ QJsonObject LastLineAsJson(const std::string& out) {
     std::size_t end = out.size();
     while (end > 0 && out[end - 1] == '\n')
         --end;
-    const std::size_t start = out.rfind('\n', end == 0 ? 0 : end - 1);
-    const std::string line = out.substr(start == std::string::npos ? 0 : start + 1, end);
+    const std::size_t newline = end == 0 ? std::string::npos : out.rfind('\n', end - 1);
+    const std::size_t first = newline == std::string::npos ? 0 : newline + 1;
+    const std::string line = out.substr(first, end - first);
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
     return doc.isObject() ? doc.object() : QJsonObject{};
-}
-
-double ChildCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace
@@ -38,7 +30,6 @@ CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs) {
     env.remove("VEXLON_SERIAL_TABLE");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(folder);
-    const double cpuBefore = ChildCpuSeconds();
     p.start(VEXLON_CLI_PATH, args);
     if (!p.waitForFinished(deadlineMs)) {
         p.kill();
@@ -47,7 +38,6 @@ CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs) {
         r.finished = p.exitStatus() == QProcess::NormalExit;
         r.exitCode = p.exitCode();
     }
-    r.cpuSeconds = ChildCpuSeconds() - cpuBefore;
     r.out = p.readAllStandardOutput().toStdString();
     r.err = p.readAllStandardError().toStdString();
     r.json = LastLineAsJson(r.out);

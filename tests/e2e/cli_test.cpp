@@ -177,6 +177,7 @@ TEST_F(Cli, BadInputStopsBeforeAnyUnitIsAsked) {
         {{"read-address", "--start", "zz", "--length", "16"}, "'zz' is not a valid integer"},
         {{"read-address", "--start", "0", "--length", "8"}, "--length must be a number"},
         {{"auto", "--project", "image.vxp"}, "\"image.vxp\" was not loaded"},
+        {{"download", "--chip", "CPT2816QN16-A1", "--nvm", "image.hex"}, "has no data area"},
         {{"read-memory", "--chip", kPart, "--out", "no-folder/chip.hex"},
          "cannot write \"no-folder/chip.hex\""},
     };

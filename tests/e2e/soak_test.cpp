@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <array>
@@ -94,7 +95,24 @@ struct Tally {
     int hangups = 0;
     int receiveErrors = 0;
     double cpu = 0, wall = 0, waitCpu = 0, waitWall = 0, maxRunWall = 0;
+    std::vector<double> runCpu;  // per run, to see whether a run costs more as they go on
+    int descriptorsAfterFirstRun = -1;
+    int descriptorsAtEnd = -1;
 };
+
+// The process's open file descriptors, or -1 where the system does not list them.
+int OpenDescriptors() {
+    const QDir fds("/proc/self/fd");
+    return fds.exists() ? static_cast<int>(fds.entryList(QDir::Files | QDir::System).size()) : -1;
+}
+
+// Mean CPU seconds of the runs in [first, last).
+double MeanCpu(const std::vector<double>& cpu, std::size_t first, std::size_t last) {
+    double sum = 0;
+    for (std::size_t i = first; i < last; ++i)
+        sum += cpu[i];
+    return last > first ? sum / static_cast<double>(last - first) : 0;
+}
 
 class Soak : public ::testing::Test {
   protected:
@@ -202,6 +220,8 @@ void Soak::Run(const SoakRunPlan& plan, Tally& t) {
     const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
     t.cpu += cpu;
     t.wall += wall;
+    t.runCpu.push_back(cpu);
+    if (t.runs == 0) t.descriptorsAfterFirstRun = OpenDescriptors();
     t.maxRunWall = std::max(t.maxRunWall, wall);
     if (waited) {
         t.waitCpu += cpu;
@@ -211,6 +231,7 @@ void Soak::Run(const SoakRunPlan& plan, Tally& t) {
 }
 
 std::string Soak::Report(const Tally& t, unsigned seed) const {
+    const std::size_t tenth = std::max<std::size_t>(1, t.runCpu.size() / 10);
     std::ostringstream r;
     r.setf(std::ios::fixed);
     r.precision(3);
@@ -240,6 +261,10 @@ std::string Soak::Report(const Tally& t, unsigned seed) const {
       << 100 * t.cpu / std::max(t.wall, 1e-9) << "%)\n"
       << "  runs that wait for a time-out: " << t.waitCpu << " s CPU over " << t.waitWall << " s ("
       << 100 * t.waitCpu / std::max(t.waitWall, 1e-9) << "%)\n"
+      << "  CPU per run, first tenth of the runs: " << MeanCpu(t.runCpu, 0, tenth)
+      << " s, last tenth: " << MeanCpu(t.runCpu, t.runCpu.size() - tenth, t.runCpu.size()) << " s\n"
+      << "open file descriptors after the first run: " << t.descriptorsAfterFirstRun
+      << ", after the last: " << t.descriptorsAtEnd << "\n"
       << "wall time per run: mean " << t.wall / std::max(t.runs, 1) << " s, longest "
       << t.maxRunWall << " s\n";
     return r.str();
@@ -258,6 +283,7 @@ TEST_F(Soak, HostReportsWhatEveryUnitDid) {
         t.hangups += q->Hangups(c);
         t.receiveErrors += q->ReceiveErrors(c);
     }
+    t.descriptorsAtEnd = OpenDescriptors();
     const std::string report = Report(t, seed);
     std::fputs(report.c_str(), stdout);
     if (const QByteArray path = qgetenv("VEXLON_SOAK_REPORT"); !path.isEmpty())
@@ -267,6 +293,8 @@ TEST_F(Soak, HostReportsWhatEveryUnitDid) {
     EXPECT_EQ(q->h().ch.OnlineCounter, t.good);
     EXPECT_EQ(t.leftBusy, 0);
     EXPECT_EQ(t.receiveErrors, 0);
+    // Ports are opened and closed again in every run; none may be left behind.
+    EXPECT_LE(t.descriptorsAtEnd, t.descriptorsAfterFirstRun + 2);
     // A host that waits for a time-out has nothing to do; a busy loop would take a whole core.
     if (t.waitWall > 0) {
         EXPECT_LT(t.waitCpu / t.waitWall, 0.5);

@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/project_format.h"
+#include "app/project_masks.h"
+#include "fakes.h"
+#include "link/packet_crc.h"
 #include "target/object_file.h"
 
 namespace vexlon {
@@ -19,6 +23,33 @@ TEST(FuzzFindings, SRecordTypeOfAOneCharacterLastLineStaysInsideTheText) {
         ParseSRecord(std::string_view(bytes.data(), 1), 0, buffer.data(), buffer.size());
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "line 1: unknown record type 'S'");
+}
+
+// A product name whose stored byte equals the text mask unmasks to a NUL character. The reader
+// took it into the name, which no writer can store: the name changed on its next save.
+TEST(FuzzFindings, ProjectTextEndsAtAByteThatUnmasksToZero) {
+    ProjectRecord rec;
+    rec.partName = "LKS32MC088R8Tx";
+    rec.productName = "seed.hex";
+    rec.image.assign(1024, 0x5A);
+    test::FakeRandom random;
+    std::vector<std::uint8_t> file = EncodeProject(rec, random);
+    constexpr std::size_t kProductNameAt = 44;
+    file[kProductNameAt + 4] = kProjectTextMask;  // "seed" NUL "hex"
+    // The file sum lies before the 256-byte trailer.
+    const std::size_t sumAt = file.size() - 256 - 4;
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < sumAt; ++i)
+        sum += file[i];
+    PutLe32(file.data() + sumAt, sum);
+
+    ProjectRecord read;
+    ASSERT_EQ(DecodeProject(file.data(), file.size(), read), kProjectOk);
+    EXPECT_EQ(read.productName, "seed");
+    const std::vector<std::uint8_t> again = EncodeProject(read, random);
+    ProjectRecord reread;
+    ASSERT_EQ(DecodeProject(again.data(), again.size(), reread), kProjectOk);
+    EXPECT_EQ(reread.productName, read.productName);
 }
 
 }  // namespace
