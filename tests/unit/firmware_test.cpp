@@ -151,6 +151,55 @@ TEST_F(Firmware, DamagedFilesAreRefused) {
     EXPECT_FALSE(f.host->firmware.firmwareValid);
 }
 
+// A refused file replaces a good one: the upgrade then finds no valid firmware and sends no
+// byte on any port, however many units are connected.
+TEST_F(Firmware, RefusedFileNeverReachesAPort) {
+    test::FirmwareFile file;
+    file.body = FirmwareBody(2048);
+    const Bytes good = file.Bytes();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    Bytes marker = good;
+    marker[1] ^= 0x20;
+    test::ResealFirmwareFile(marker, file.body.size());
+    Bytes sum = good;
+    sum[kFwBodyAt + 5] ^= 0x01;
+    Bytes oversized = good;
+    oversized.resize(kFirmwareBufferSize + 1, 0);
+    const Case cases[] = {
+        {"cut by one byte", Bytes(good.begin(), good.end() - 1), "shorter than its header says"},
+        {"cut inside the key bytes", Bytes(good.begin(), good.begin() + 100),
+         "shorter than its header"},
+        {"oversized", oversized, "longer than the 65536-byte firmware buffer"},
+        {"wrong marker", marker, "not a programmer firmware file"},
+        {"wrong sum", sum, "file sum wrong"},
+    };
+    for (int ch = 1; ch <= 8; ++ch)
+        Connect(ch);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(good));
+        f.host->log.Clear();
+        EXPECT_FALSE(Load(c.bytes));
+        EXPECT_FALSE(f.host->firmware.firmwareValid);
+        ASSERT_EQ(f.host->log.Lines().size(), 1u);
+        EXPECT_NE(f.host->log.Lines()[0].find(std::string("refused: ") + c.reason + "."),
+                  std::string::npos)
+            << f.host->log.Lines()[0];
+        f.dialogs.boxes.clear();
+        DoFirmwareUpgrade1Click(f.h());
+        ASSERT_EQ(f.dialogs.boxes.size(), 1u);
+        EXPECT_EQ(f.dialogs.boxes[0].text, "No Device is Connected!");
+        for (int ch = 1; ch <= 8; ++ch) {
+            EXPECT_TRUE(f.Port(ch).written.empty()) << ch;
+            EXPECT_EQ(f.host->ch[ch].OpCode, opIdle) << ch;
+        }
+    }
+}
+
 TEST_F(Firmware, BlockTotalFollowsFirmwareEnd) {
     const std::pair<std::uint16_t, std::uint16_t> cases[] = {
         {0x1000, 1}, {0x13FF, 1}, {0x1400, 2}, {0x57FF, 18}};

@@ -87,6 +87,55 @@ TEST(ObjectFileText, MissingEndRecordIsAcceptedWithAWarning) {
     EXPECT_EQ(buffer[0x31], 4);
 }
 
+// The three address widths place the same bytes, each with its own end record.
+TEST(ObjectFileText, SRecordAddressWidthsGiveTheSameImage) {
+    auto expected = Pattern();
+    expected[0x10] = 0xA1;
+    expected[0x11] = 0xB2;
+    expected[0xFF] = 0xC3;
+    for (unsigned width : {2u, 3u, 4u}) {
+        SCOPED_TRACE(width);
+        const std::string text =
+            SRecord(0, 0, 2, {'x'}) + SRecord(width - 1, 0x110, width, {0xA1, 0xB2}) +
+            SRecord(width - 1, 0x1FF, width, {0xC3}) + SRecord(11 - width, 0, width, {});
+        auto buffer = Pattern();
+        const LoadResult r = ParseSRecord(text, kBase, buffer.data(), buffer.size());
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.warning, "");
+        EXPECT_EQ(buffer, expected);
+        EXPECT_EQ(r.low, 0x110u);
+        EXPECT_EQ(r.high, 0x1FFu);
+    }
+}
+
+// Data that pass a 64-KB boundary: after an 02 record the offset wraps to the start of the
+// segment, after an 04 record the address runs on (here past the buffer's end).
+TEST(ObjectFileText, SegmentOffsetWrapsLinearAddressRunsOn) {
+    const std::vector<std::uint8_t> data{1, 2, 3, 4};
+    const std::string eof = HexRecord(0x01, 0, {});
+    std::vector<std::uint8_t> buffer(0x10000, 0xEE);
+    LoadResult r =
+        ParseIntelHex(HexRecord(0x02, 0, {0x10, 0x00}) + HexRecord(0x00, 0xFFFE, data) + eof,
+                      0x10000, buffer.data(), buffer.size());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(buffer[0xFFFE], 1);
+    EXPECT_EQ(buffer[0xFFFF], 2);
+    EXPECT_EQ(buffer[0], 3);
+    EXPECT_EQ(buffer[1], 4);
+    EXPECT_EQ(buffer[2], 0xEE);
+    EXPECT_EQ(r.low, 0x10000u);
+    EXPECT_EQ(r.high, 0x1FFFFu);
+
+    const std::vector<std::uint8_t> before = buffer;
+    r = ParseIntelHex(HexRecord(0x04, 0, {0x00, 0x01}) + HexRecord(0x00, 0xFFFE, data) + eof,
+                      0x10000, buffer.data(), buffer.size());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error,
+              "line 2: data at 0x0001FFFE..0x00020001 lie beyond the end of the buffer (0x10000 "
+              "bytes from 0x00010000)");
+    EXPECT_EQ(buffer, before);
+}
+
 struct Malformed {
     const char* name;
     bool hex;
@@ -147,15 +196,24 @@ std::vector<Malformed> Catalogue() {
         {"SrecCountBelowAddressWidth", false, s1 + "S10201FC\n" + s9,
          "byte count 2 is below the 2 address bytes", 2},
         {"SrecS3CountBelowAddressWidth", false, s1 + "S3040000010FB\n", "odd number", 2},
+        {"SrecS2CountBelowAddressWidth", false, s1 + "S2030001FB\n" + s9,
+         "byte count 3 is below the 3 address bytes", 2},
+        {"SrecS3CountCoversOnlyTheAddress", false, s1 + "S304000001FA\n",
+         "byte count 4 is below the 4 address bytes", 2},
         {"SrecWrongS5Count", false, s1 + s1 + SRecord(5, 3, 2, {}) + s9,
          "count record says 3 data records, the file has 2", 3},
         {"SrecWrongS6Count", false, s1 + SRecord(6, 0, 3, {}) + s9,
          "count record says 0 data records, the file has 1", 2},
         {"SrecDataAfterEnd", false, s1 + s9 + SRecord(1, 0x110, 2, {5}),
          "record after the end record of line 2", 3},
+        {"SrecDataAfterS8", false, s1 + SRecord(8, 0, 3, {}) + SRecord(2, 0x110, 3, {5}),
+         "record after the end record of line 2", 3},
+        {"SrecDataAfterS7", false, s1 + SRecord(7, 0, 4, {}) + SRecord(3, 0x110, 4, {5}),
+         "record after the end record of line 2", 3},
         {"SrecS4", false, s1 + SRecord(4, 0, 2, {}), "unknown record type 'S4'", 2},
         {"SrecNotS", false, s1 + "X1030000FC\n", "does not start with 'S'", 2},
         {"SrecBeyondBuffer", false, s1 + SRecord(2, 0x200, 3, {1}) + s9, "beyond the end", 2},
+        {"SrecS3BeyondBuffer", false, s1 + SRecord(3, 0x1FF, 4, {1, 2}) + s9, "beyond the end", 2},
         {"SrecPastFourGigabytes", false, s1 + SRecord(3, 0xFFFFFFFF, 4, {1, 2}) + s9,
          "past the 32-bit address space", 2},
         {"SrecOverlapWithOtherBytes", false, SRecord(1, 0x101, 2, {7}) + s1 + s9,

@@ -177,6 +177,32 @@ TEST_F(ProjectFile, RoundTripPerFamily) {
     }
 }
 
+// A loaded project saved again holds the same header and the same sections; only the random
+// pad, masks and trailer differ.
+TEST_F(ProjectFile, SaveLoadSaveKeepsHeaderAndImage) {
+    for (const char* part : {"LKS32MC088R8Tx", "FG8590Q48xx", "CPT2816QN24-A1 "}) {
+        SCOPED_TRACE(part);
+        test::HostFixture first;
+        PrepareJob(first, part, 11);
+        ChangeSettings(first);
+        const Bytes a = test::ReadBinary(Save(first, "first.vxp"));
+
+        test::HostFixture second;
+        ResetChipDefaults(second.h());
+        ASSERT_EQ(LoadProject(second.h(), dir / "first.vxp"), kProjectOk);
+        const Bytes b = test::ReadBinary(Save(second, "second.vxp"));
+
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(kProjectHeaderSize), b.begin()));
+        ProjectRecord ra, rb;
+        ASSERT_EQ(DecodeProject(a.data(), a.size(), ra), kProjectOk);
+        ASSERT_EQ(DecodeProject(b.data(), b.size(), rb), kProjectOk);
+        EXPECT_TRUE(ra.image == rb.image);
+        EXPECT_EQ(ra.eep, rb.eep);
+        EXPECT_EQ(ra.cfg, rb.cfg);
+    }
+}
+
 TEST_F(ProjectFile, SaveRefusals) {
     ResetChipDefaults(saver.h());
     Save(saver, "none.vxp");
@@ -252,6 +278,50 @@ TEST_F(ProjectLoadFailure, SignatureTruncationAndForeignFiles) {
          {std::size_t{40}, std::size_t{3000}, std::size_t{20000}, good.size() - 262}) {
         ExpectRefused(Bytes(good.begin(), good.begin() + long(length)),
                       "Project File Data Has Been Corrupted!", "truncated");
+    }
+}
+
+// A byte lost or gained shifts everything behind it: the sum or a tag no longer matches. The
+// trailer alone is never read, so its length does not matter.
+TEST_F(ProjectLoadFailure, OneByteCutOrAddedIsCorruption) {
+    const std::size_t sumAt = good.size() - kProjectTrailerSize - 4;
+    const std::size_t eepData = 3435 + 32 * 1025 + 3 + 2 + 1;
+    struct Edit {
+        const char* what;
+        std::size_t at;
+        bool insert;  // else the byte at is cut
+    };
+    const Edit edits[] = {
+        {"cut from the part name", 24 + 2, false},
+        {"cut from the pad", 354 + 500, false},
+        {"cut from the main image", 3435 + 9000, false},
+        {"cut from the data area", eepData, false},
+        {"cut from the sum", sumAt + 3, false},
+        {"added to the part name", 24 + 2, true},
+        {"added to the cfg section", 2407 + 5, true},
+        {"added to the main image", 3435 + 1, true},
+        {"added before the sum", sumAt, true},
+    };
+    for (const Edit& e : edits) {
+        Bytes file = good;
+        if (e.insert)
+            file.insert(file.begin() + long(e.at), 0x00);
+        else
+            file.erase(file.begin() + long(e.at));
+        ExpectRefused(file, "Project File Data Has Been Corrupted!", e.what);
+    }
+    // Cut off right after the sum's first three bytes: the sum cannot be read.
+    ExpectRefused(Bytes(good.begin(), good.begin() + long(sumAt + 3)),
+                  "Project File Data Has Been Corrupted!", "sum cut short");
+
+    for (const Bytes& file : {Bytes(good.begin(), good.end() - 1), [this] {
+                                  Bytes longer = good;
+                                  longer.push_back(0x42);
+                                  return longer;
+                              }()}) {
+        test::WriteBinary(dir / "trailer.vxp", file);
+        ASSERT_EQ(LoadProject(loader.h(), dir / "trailer.vxp"), kProjectOk);
+        EXPECT_EQ(Describe(loader.h()), Describe(saver.h()));
     }
 }
 
