@@ -110,6 +110,10 @@ struct BlankCase {
     int eraseTicks;  // 0: no erase follows
 };
 
+void PrintTo(const BlankCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BlankCheck : public AutoRun, public ::testing::WithParamInterface<BlankCase> {};
 
 TEST_P(BlankCheck, AnswerDecidesTheNextStep) {
@@ -213,6 +217,10 @@ struct StageFailure {
     std::string line;
     Operation notReached;
 };
+
+void PrintTo(const StageFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FailureInAStage : public AutoRun, public ::testing::WithParamInterface<StageFailure> {};
 

@@ -29,6 +29,10 @@ struct StarterCase {
     std::uint16_t param;
 };
 
+void PrintTo(const StarterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Starters : public ::testing::TestWithParam<StarterCase> {
   protected:
     test::HostFixture f;

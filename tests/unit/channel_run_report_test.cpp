@@ -53,6 +53,10 @@ struct StageCase {
     bool blue;  // a red gauge turns blue
 };
 
+void PrintTo(const StageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Stages : public RunReports, public ::testing::WithParamInterface<StageCase> {};
 
 TEST_P(Stages, LineAndGauge) {

@@ -102,6 +102,10 @@ struct ShortReply {
     std::string line;
 };
 
+void PrintTo(const ShortReply& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ShortReplies : public ::testing::TestWithParam<ShortReply> {
   protected:
     test::HostFixture f;

@@ -100,6 +100,10 @@ struct DecodeCase {
     std::size_t length;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DecodeCases : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeCases, ResultAndLength) {

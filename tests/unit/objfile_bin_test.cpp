@@ -45,6 +45,10 @@ struct BadPlacement {
     const char* reason;
 };
 
+void PrintTo(const BadPlacement& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BinaryRefused : public ::testing::TestWithParam<BadPlacement> {};
 
 TEST_P(BinaryRefused, BufferUntouched) {

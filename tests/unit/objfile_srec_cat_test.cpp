@@ -32,6 +32,10 @@ struct LoadCase {
     std::vector<Piece> pieces;  // disjoint, each inside the buffer
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string Quoted(const std::string& path) {
     return "'" + path + "'";
 }
@@ -167,6 +171,10 @@ struct SaveCase {
     const char* dataRecord;  // the S-record type the range needs
     const char* endRecord;
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SavesWhatSrecCatReads : public ::testing::TestWithParam<SaveCase> {};
 

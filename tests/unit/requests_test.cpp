@@ -119,6 +119,10 @@ struct BlockCase {
     std::uint8_t (*expected)(const Host&, std::size_t);
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::uint8_t ImageAt8K(const Host& h, std::size_t i) {
     return h.images.image[8192 + i];
 }

@@ -119,6 +119,10 @@ struct Damage {
     const char* message;  // the line that ends the operation
 };
 
+void PrintTo(const Damage& c, std::ostream* os) {
+    *os << c.name;
+}
+
 Bytes SevenBytes() {
     return {0xC0, 1, 2, 3, 4, 5, 6, 7, 0xC0};
 }
@@ -176,6 +180,10 @@ struct Noise {
     std::size_t delimiterEvery;  // 0: no delimiter at all
     std::size_t piece;           // bytes per receive event
 };
+
+void PrintTo(const Noise& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NoiseWithoutFrames : public SerialBadInput, public ::testing::WithParamInterface<Noise> {};
 

@@ -223,6 +223,10 @@ struct FaultCase {
     int secondStatus;  // of the second
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Faults : public UnitModelTest, public ::testing::WithParamInterface<FaultCase> {};
 
 // The host's result for what the unit sent: codec result, else CheckReply.
