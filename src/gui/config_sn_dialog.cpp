@@ -9,27 +9,10 @@
 
 #include "app/host.h"
 #include "gui/form_dialogs.h"
+#include "gui/radio_group.h"
 #include "target/serial_numbers.h"
 
 namespace vexlon::gui {
-
-namespace {
-
-QButtonGroup* Radios(QDialog* dialog, const char* name, const char* title,
-                     const std::vector<const char*>& items, const QRect& geometry) {
-    auto* box = new QGroupBox(QString::fromUtf8(title), dialog);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    auto* group = new QButtonGroup(box);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        auto* r = new QRadioButton(QString::fromUtf8(items[i]), box);
-        r->setGeometry(10, 18 + static_cast<int>(i) * 22, geometry.width() - 20, 20);
-        group->addButton(r, static_cast<int>(i));
-    }
-    return group;
-}
-
-}  // namespace
 
 void RunConfigSNDialog(QWidget* parent, Host& host, ModalForm& model) {
     auto& form = static_cast<ConfigSNForm&>(model);
@@ -43,10 +26,10 @@ void RunConfigSNDialog(QWidget* parent, Host& host, ModalForm& model) {
     address->setObjectName("AddrEditSN");
     address->setMaxLength(10);
     address->setGeometry(140, 10, 120, 24);
-    auto* area = Radios(&dialog, "RadioGrpSN", " SN地址区域 ", {"主数据地址区", "EEP数据地址区"},
-                        QRect(10, 44, 210, 70));
-    auto* format = Radios(&dialog, "RadioGroupFM", "数据格式", {"字符串数据", "16进制数据"},
-                          QRect(236, 44, 210, 70));
+    auto* area = RadioGroup(&dialog, nullptr, "RadioGrpSN", " SN地址区域 ",
+                            {"主数据地址区", "EEP数据地址区"}, QRect(10, 44, 210, 70));
+    auto* format = RadioGroup(&dialog, nullptr, "RadioGroupFM", "数据格式",
+                              {"字符串数据", "16进制数据"}, QRect(236, 44, 210, 70));
     auto* l2 = new QLabel(QString::fromUtf8("数据内容(16进制格式以空格分隔）：   "), &dialog);
     l2->setGeometry(10, 122, 300, 22);
     auto* data = new QLineEdit(&dialog);

@@ -11,26 +11,9 @@
 #include "app/host.h"
 #include "app/log_files.h"
 #include "gui/form_dialogs.h"
+#include "gui/radio_group.h"
 
 namespace vexlon::gui {
-
-namespace {
-
-QButtonGroup* Radios(QDialog* dialog, QGroupBox*& box, const char* name, const char* title,
-                     const std::vector<const char*>& items, const QRect& geometry) {
-    box = new QGroupBox(QString::fromUtf8(title), dialog);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    auto* group = new QButtonGroup(box);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        auto* r = new QRadioButton(QString::fromUtf8(items[i]), box);
-        r->setGeometry(10, 18 + static_cast<int>(i) * 22, geometry.width() - 20, 20);
-        group->addButton(r, static_cast<int>(i));
-    }
-    return group;
-}
-
-}  // namespace
 
 void RunLogCfgDialog(QWidget* parent, Host& host, ModalForm& model) {
     auto& form = static_cast<LogCfgForm&>(model);
@@ -43,10 +26,11 @@ void RunLogCfgDialog(QWidget* parent, Host& host, ModalForm& model) {
     enable->setGeometry(10, 10, 200, 22);
     QGroupBox* creatBox = nullptr;
     QGroupBox* modBox = nullptr;
-    auto* creat = Radios(&dialog, creatBox, "RadioGrpCreat", "Log文件生成方式",
-                         {"系统自动生成Logo文件", "客户指定Log文件"}, QRect(10, 38, 190, 70));
-    auto* mod = Radios(&dialog, modBox, "RadioGrpMod", "客户Log文件配置",
-                       {"生成新的文件", "覆盖原文件", "追加到原文件尾部"}, QRect(210, 38, 200, 92));
+    auto* creat = RadioGroup(&dialog, &creatBox, "RadioGrpCreat", "Log文件生成方式",
+                             {"系统自动生成Logo文件", "客户指定Log文件"}, QRect(10, 38, 190, 70));
+    auto* mod =
+        RadioGroup(&dialog, &modBox, "RadioGrpMod", "客户Log文件配置",
+                   {"生成新的文件", "覆盖原文件", "追加到原文件尾部"}, QRect(210, 38, 200, 92));
     auto* label = new QLabel(QString::fromUtf8("指定Log文件名：       "), &dialog);
     label->setGeometry(10, 140, 120, 22);
     auto* name = new QLineEdit(&dialog);

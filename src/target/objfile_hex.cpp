@@ -21,9 +21,8 @@
 namespace vexlon {
 namespace {
 
-using objfile::LineError;
-using objfile::LineReader;
 using objfile::RawRecord;
+using objfile::ReadRecordLines;
 using objfile::Refused;
 
 // ':' and 2 * (count, 2 address bytes, type, 255 data bytes, checksum) digits.
@@ -129,18 +128,11 @@ LoadResult ParseIntelHex(std::string_view text, std::uint32_t base, std::uint8_t
     if (text.empty()) return Refused("the file is empty");
     if (text.size() > objfile::kMaxTextFileSize) return Refused(objfile::kTextTooLarge);
     HexState state(text);
-    LineReader lines(text);
-    RawRecord record;
-    std::string_view line;
-    for (;;) {
-        const auto status = lines.Next(kMaxHexLine, &line);
-        if (status == LineReader::Status::kEnd) break;
-        if (status == LineReader::Status::kTooLong)
-            return Refused(LineError(lines.Number(), "line is longer than any record can be"));
-        if (line.empty()) continue;
-        if (std::string reason = TakeLine(line, lines.Number(), record, state); !reason.empty())
-            return Refused(LineError(lines.Number(), reason));
-    }
+    const std::string error = ReadRecordLines(
+        text, kMaxHexLine, [&state](std::string_view line, std::size_t n, RawRecord& record) {
+            return TakeLine(line, n, record, state);
+        });
+    if (!error.empty()) return Refused(error);
     LoadResult result = state.spans.Place(base, buffer, bufferSize);
     if (result.ok && state.endLine == 0)
         result.warning = "the file has no end-of-file record (type 01); it may be incomplete";

@@ -14,9 +14,8 @@
 namespace vexlon {
 namespace {
 
-using objfile::LineError;
-using objfile::LineReader;
 using objfile::RawRecord;
+using objfile::ReadRecordLines;
 using objfile::Refused;
 
 // "Sn" and 2 * (count, up to 255 bytes of address, data and checksum) digits.
@@ -88,18 +87,11 @@ LoadResult ParseSRecord(std::string_view text, std::uint32_t base, std::uint8_t*
     if (text.empty()) return Refused("the file is empty");
     if (text.size() > objfile::kMaxTextFileSize) return Refused(objfile::kTextTooLarge);
     SrecState state(text);
-    LineReader lines(text);
-    RawRecord record;
-    std::string_view line;
-    for (;;) {
-        const auto status = lines.Next(kMaxSrecLine, &line);
-        if (status == LineReader::Status::kEnd) break;
-        if (status == LineReader::Status::kTooLong)
-            return Refused(LineError(lines.Number(), "line is longer than any record can be"));
-        if (line.empty()) continue;
-        if (std::string reason = TakeLine(line, lines.Number(), record, state); !reason.empty())
-            return Refused(LineError(lines.Number(), reason));
-    }
+    const std::string error = ReadRecordLines(
+        text, kMaxSrecLine, [&state](std::string_view line, std::size_t n, RawRecord& record) {
+            return TakeLine(line, n, record, state);
+        });
+    if (!error.empty()) return Refused(error);
     LoadResult result = state.spans.Place(base, buffer, bufferSize);
     if (result.ok && state.endLine == 0)
         result.warning = "the file has no end record (S7, S8 or S9); it may be incomplete";

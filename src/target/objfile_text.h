@@ -68,6 +68,24 @@ bool DecodeRecord(std::string_view digits, std::size_t firstColumn, std::size_t 
 // "line N: reason".
 std::string LineError(std::size_t line, const std::string& reason);
 
+// Hands every non-empty line of a record file to take(line, lineNumber, record) and stops at
+// the first reason it gives back; the refusal names the line. Empty when every line was taken.
+template <class Take>
+std::string ReadRecordLines(std::string_view text, std::size_t maxLine, Take take) {
+    LineReader lines(text);
+    RawRecord record;
+    std::string_view line;
+    for (;;) {
+        const auto status = lines.Next(maxLine, &line);
+        if (status == LineReader::Status::kEnd) return {};
+        if (status == LineReader::Status::kTooLong)
+            return LineError(lines.Number(), "line is longer than any record can be");
+        if (line.empty()) continue;
+        if (std::string reason = take(line, lines.Number(), record); !reason.empty())
+            return LineError(lines.Number(), reason);
+    }
+}
+
 inline void AppendHexByte(std::string& out, std::uint32_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     out.push_back(kDigits[(value >> 4) & 0xF]);
