@@ -11,24 +11,14 @@
 #include "link/transport.h"
 #include "qt_host.h"
 #include "sim_process.h"
+#include "test_parts.h"
 
 namespace vexlon::test {
 namespace {
 
 // A 64-KB part with a 1-KB data area, and an image to program into it.
 void PrepareJob(Host& h) {
-    SelectedChip& c = h.chip;
-    c.chipSelected = true;
-    c.partName = "LKS32MC088R8Tx";
-    c.familyCode = 0x00;
-    c.chipIndex = 10;
-    c.flashSizeKB = 64;
-    c.eepSize = 1024;
-    c.sectorSize = 1024;
-    c.sectorCount = 64;
-    c.flashStart = 0;
-    c.flashEnd = 0xFFFF;
-    c.eepEnd = 0x3FF;
+    SetLksPart(h.chip);
     for (std::size_t i = 0; i < 0x10000; ++i)
         h.images.image[i] = static_cast<std::uint8_t>((i * 13) ^ (i >> 9));
     h.images.imageLoaded = true;

@@ -9,43 +9,9 @@
 
 #include "app/host.h"
 #include "link/firmware.h"
+#include "test_parts.h"
 
 namespace vexlon::fuzz {
-
-namespace {
-
-// An LKS part of 8 KB with a 1-KB data area, or a CPT part of 8 KB with option bytes.
-void SetPart(SelectedChip& c, bool cpt) {
-    c.chipSelected = true;
-    c.flashSizeKB = kFlashKB;
-    c.sectorSize = 1024;
-    c.sectorCount = kFlashKB;
-    if (cpt) {
-        c.vendorGroup = 1;
-        c.partName = "CPT2816QN24-A1 ";
-        c.familyCode = 0x40;
-        c.chipIndex = 0;
-        c.eepSize = 0;
-        c.flashStart = 0x08000000;
-        c.eepStart = 0x08010000;
-        c.eepEnd = 0x080103FF;
-        c.familyFlags = 1;
-        c.optionArea.fill(0xFF);
-    } else {
-        c.vendorGroup = 0;
-        c.partName = "LKS32MC088R8Tx";
-        c.familyCode = 0x00;
-        c.chipIndex = 10;
-        c.eepSize = 1024;
-        c.flashStart = 0;
-        c.eepStart = 0;
-        c.eepEnd = 0x3FF;
-        c.targetFlags = 0x42;
-    }
-    c.flashEnd = c.flashStart + kFlashKB * 1024u - 1;
-}
-
-}  // namespace
 
 void ResetFixture(test::HostFixture& f) {
     f.clock = test::FakeClock{};
@@ -95,12 +61,12 @@ int ChannelOf(std::uint8_t flags) {
 void PrepareHost(test::HostFixture& f, Start start, std::uint8_t flags, std::uint16_t readLength,
                  const std::string& startDirectory) {
     Host& h = f.h();
-    SetPart(h.chip, (flags & kFlagCptPart) != 0);
-    for (std::size_t i = 0; i < kFlashKB * 1024u; ++i)
-        h.images.image[i] = static_cast<std::uint8_t>((i * 13) ^ (i >> 9));
-    for (std::size_t i = 0; i < h.images.nvm.size(); ++i)
-        h.images.nvm[i] = static_cast<std::uint8_t>(0xA0 ^ i);
-    h.images.imageLoaded = true;
+    // A small part, so that a whole conversation fits in a short input.
+    if (flags & kFlagCptPart)
+        test::SetCptPart(h.chip, kFlashKB);
+    else
+        test::SetLksPart(h.chip, kFlashKB);
+    test::FillImages(h, kFlashKB * 1024u);
     h.settings.eepWriteAllowed = (flags & kFlagEepWrite) != 0;
     h.settings.writeOptionBytes = (flags & kFlagOptionBytes) != 0;
     for (std::size_t i = 0; i < h.firmware.buffer.size(); ++i)

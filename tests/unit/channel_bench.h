@@ -7,57 +7,25 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "test_parts.h"
 #include "unit_bench.h"
 
 namespace vexlon::test {
 
 // An LKS part: 64 KB of flash at 0, a 1-KB data area.
 inline void SetLksPart(Host& h) {
-    SelectedChip& c = h.chip;
-    c.chipSelected = true;
-    c.vendorGroup = 0;
-    c.partName = "LKS32MC088R8Tx";
-    c.familyCode = 0x00;
-    c.chipIndex = 10;
-    c.flashSizeKB = 64;
-    c.eepSize = 1024;
-    c.sectorSize = 1024;
-    c.sectorCount = 64;
-    c.flashStart = 0;
-    c.flashEnd = 0xFFFF;
-    c.eepStart = 0;
-    c.eepEnd = 0x3FF;
-    c.targetFlags = 0x42;
+    SetLksPart(h.chip);
 }
 
 // A CPT part: 32 KB of flash at 0x08000000, no data area, option bytes.
 inline void SetCptPart(Host& h) {
+    SetCptPart(h.chip);
     SelectedChip& c = h.chip;
-    c.chipSelected = true;
-    c.vendorGroup = 1;
-    c.partName = "CPT2816QN24-A1 ";
-    c.familyCode = 0x40;
-    c.chipIndex = 0;
-    c.flashSizeKB = 32;
-    c.eepSize = 0;
-    c.sectorSize = 1024;
-    c.sectorCount = 32;
-    c.flashStart = 0x08000000;
-    c.flashEnd = 0x08007FFF;
-    c.eepStart = 0x08010000;
-    c.eepEnd = 0x080103FF;
-    c.familyFlags = 1;
-    c.optionArea.fill(0xFF);
     c.optionArea[10] = c.optionArea[11] = c.optionArea[14] = c.optionArea[15] = 0;
 }
 
-// Distinct, non-blank contents in the image and the NVM buffer.
 inline void FillImages(Host& h) {
-    for (std::size_t i = 0; i < 0x40000; ++i)
-        h.images.image[i] = static_cast<std::uint8_t>((i * 13) ^ (i >> 9));
-    for (std::size_t i = 0; i < h.images.nvm.size(); ++i)
-        h.images.nvm[i] = static_cast<std::uint8_t>(0xA0 ^ i);
-    h.images.imageLoaded = true;
+    FillImages(h, 0x40000);
 }
 
 class ChannelBench : public ::testing::Test {
