@@ -29,8 +29,8 @@ void Check(const std::uint8_t* data, std::size_t size) {
     const std::size_t atIndex = (data[2] | data[3] << 8) % 4200;
     const std::uint8_t* file = data + 4;
     const std::size_t fileSize = size - 4;
-    static ScratchFolder folder;
-    const std::string path = folder.PathOf("image.bin");
+    static test::TempDir folder;
+    const std::string path = folder / "image.bin";
     WriteFile(path, file, fileSize);
 
     std::vector<std::uint8_t> buffer(bufferSize, kFill);

@@ -1,7 +1,5 @@
 #include "fuzz_host.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,19 +102,6 @@ void StartOperation(Host& host, Start start) {
     static_assert(std::size(kStarters) == static_cast<std::size_t>(Start::kCount));
     const Starter starter = kStarters[static_cast<std::size_t>(start)];
     if (starter) RunChannelLoop(host, starter);
-}
-
-ScratchFolder::ScratchFolder() {
-    static int made = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("vexlon-fuzz-" + std::to_string(static_cast<long>(getpid())) + "-" +
-             std::to_string(++made));
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 void Violated(const char* what) {

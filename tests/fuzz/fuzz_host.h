@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "channel/dispatch.h"
 #include "host_fixture.h"
 #include "receive_script.h"
+#include "temp_dir.h"
 
 namespace vexlon::fuzz {
 
@@ -32,20 +32,6 @@ void PrepareHost(test::HostFixture& f, Start start, std::uint8_t flags, std::uin
 
 // Starts the operation through the channel loop, as the main window's commands do.
 void StartOperation(Host& host, Start start);
-
-// A folder of its own under the system's temporary directory, removed with the object.
-class ScratchFolder {
-  public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
-    std::string Path() const { return path_.string(); }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input that did it.
 [[noreturn]] void Violated(const char* what);

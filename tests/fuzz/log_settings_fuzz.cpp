@@ -29,7 +29,7 @@ Settings Kept(const LogCfgForm& f) {
 
 void Check(const std::uint8_t* data, std::size_t size) {
     static test::HostFixture reused;
-    static ScratchFolder folder;
+    static test::TempDir folder;
     ResetFixture(reused);
     Host& h = reused.h();
     h.startDirectory = folder.Path();

@@ -182,7 +182,7 @@ ProjectRecord SampleProject(std::size_t kb, std::uint16_t eepBytes, const char* 
 using Files = std::vector<std::pair<std::string, Bytes>>;
 
 Files ReceivePathSeeds() {
-    ScratchFolder scratch;
+    test::TempDir scratch;
     Files files;
     for (const Seed& seed : Seeds()) {
         Recorder recorder(seed, scratch.Path());

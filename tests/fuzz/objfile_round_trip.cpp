@@ -36,8 +36,8 @@ bool Untouched(const std::vector<std::uint8_t>& buffer) {
 // Saves the loaded range with the saver and loads the file back with the parser.
 void SaveAndReload(const std::vector<std::uint8_t>& loaded, const LoadResult& first,
                    std::uint32_t base, Saver save, Parser parse) {
-    static ScratchFolder folder;
-    const std::string path = folder.PathOf("image.txt");
+    static test::TempDir folder;
+    const std::string path = folder / "image.txt";
     std::string error;
     Require(save(path, loaded.data(), base, first.low, first.high, &error),
             "a loaded range could not be saved");

@@ -102,8 +102,8 @@ void CheckFile(const Bytes& file, test::HostFixture& f, const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vexlon;
     static test::HostFixture reused;
-    static fuzz::ScratchFolder folder;
-    const std::string path = folder.PathOf("job.vxp");
+    static test::TempDir folder;
+    const std::string path = folder / "job.vxp";
     const fuzz::Bytes file(data, data + size);
     fuzz::CheckFile(file, reused, path);
     ProjectRecord rec;

@@ -71,7 +71,7 @@ class Session {
           ch_(ChannelOf(flags)),
           label_(" Channel " + std::to_string(ch_) + ": "),
           firmwareDone_(" Firmware " + std::to_string(ch_) + " Upgrade Completed!") {
-        static ScratchFolder folder;
+        static test::TempDir folder;
         PrepareHost(f_, start, flags, readLength, folder.Path());
         f_.dialogs.onBox = [this](const test::BoxRecord&) { DeliverDuringBox(); };
         StartOperation(h(), start);

@@ -1,9 +1,5 @@
 #include "target_helpers.h"
 
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "core/format.h"
@@ -27,39 +23,8 @@ void SelectPart(HostFixture& fx, const std::string& name) {
     fx.dialogs.modalScripts.erase("ChipSelForm");
 }
 
-ScratchDir::ScratchDir() {
-    static std::atomic<int> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            Format("vexlon_test_%lld_%d", static_cast<long long>(stamp), counter++);
-    std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScratchDir::Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = PathOf(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
-
-std::string ScratchDir::Write(const std::string& name,
-                              const std::vector<std::uint8_t>& bytes) const {
-    return Write(name, std::string(bytes.begin(), bytes.end()));
-}
-
 TargetFixture::TargetFixture() {
     ResetChipDefaults(h());
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 namespace {

@@ -3,31 +3,29 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
+#include "temp_dir.h"
 
 namespace vexlon::test {
 
 // Opens the chip dialog, picks the named part and confirms it with OK.
 void SelectPart(HostFixture& fx, const std::string& name);
 
-// A fresh folder under the system's temporary directory, removed with the object.
-class ScratchDir {
+// A fresh folder for the files of a test, and a writer of files into it.
+class ScratchDir : public TempDir {
   public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return *this / name; }
     // Writes the bytes to a file of the folder and returns its path.
-    std::string Write(const std::string& name, const std::string& bytes) const;
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-
-  private:
-    std::filesystem::path path_;
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        WriteFileBytes(PathOf(name), bytes);
+        return PathOf(name);
+    }
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        return Write(name, std::string(bytes.begin(), bytes.end()));
+    }
 };
 
 // A host after start-up (chip defaults set) with a scratch folder for files.
@@ -35,8 +33,6 @@ struct TargetFixture : HostFixture {
     TargetFixture();
     ScratchDir dir;
 };
-
-std::string ReadWholeFile(const std::string& path);
 
 // Intel HEX text of data at address: an extended linear address record, data records of up to
 // 16 bytes, and the end record.

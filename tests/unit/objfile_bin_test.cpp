@@ -21,7 +21,7 @@ std::vector<std::uint8_t> Filled() {
 
 TEST(BinaryFile, PlacedAtItsIndexWhenItFits) {
     test::TempDir dir;
-    const std::string file = dir.File("data.bin");
+    const std::string file = dir / "data.bin";
     const auto bytes = test::RandomBytes(kSize - 0x100, 3);
     test::WriteFile(file, bytes);
     auto buffer = Filled();
@@ -32,10 +32,10 @@ TEST(BinaryFile, PlacedAtItsIndexWhenItFits) {
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), buffer.begin() + 0x100));
     EXPECT_EQ(buffer[0xFF], 0x5A);
     // Saved back: exactly those bytes.
-    const std::string saved = dir.File("saved.bin");
+    const std::string saved = dir / "saved.bin";
     std::string error;
     ASSERT_TRUE(DoSaveToBinaryFile(saved, buffer.data(), 0x100, kSize - 1, &error)) << error;
-    EXPECT_EQ(test::ReadBytes(saved), bytes);
+    EXPECT_EQ(test::ReadBinary(saved), bytes);
 }
 
 struct BadPlacement {
@@ -54,7 +54,7 @@ class BinaryRefused : public ::testing::TestWithParam<BadPlacement> {};
 TEST_P(BinaryRefused, BufferUntouched) {
     const BadPlacement& c = GetParam();
     test::TempDir dir;
-    const std::string file = dir.File("data.bin");
+    const std::string file = dir / "data.bin";
     test::WriteFile(file, test::RandomBytes(c.fileSize, 4));
     auto buffer = Filled();
     const LoadResult r = DoOpenFile_BIN_Routine(file, buffer.data(), buffer.size(), c.atIndex);
@@ -77,16 +77,15 @@ TEST(BinaryFile, SaverRefusesWhatItCannotWrite) {
     test::TempDir dir;
     const auto buffer = Filled();
     std::string error;
-    EXPECT_FALSE(DoSaveToBinaryFile(dir.File("no/such/folder.bin"), buffer.data(), 0, 15, &error));
+    EXPECT_FALSE(DoSaveToBinaryFile(dir / "no/such/folder.bin", buffer.data(), 0, 15, &error));
     EXPECT_NE(error.find("cannot create the file"), std::string::npos) << error;
     // The range 0 to -1 an absent data area asks for.
-    EXPECT_FALSE(DoSaveToBinaryFile(dir.File("x.bin"), buffer.data(), 0, SIZE_MAX, &error));
+    EXPECT_FALSE(DoSaveToBinaryFile(dir / "x.bin", buffer.data(), 0, SIZE_MAX, &error));
     EXPECT_NE(error.find("empty"), std::string::npos) << error;
     EXPECT_FALSE(
-        SavInOffstBinaryToHexFileRT(dir.File("x.hex"), buffer.data(), 0x100, 0xFF, 0x1FF, &error));
+        SavInOffstBinaryToHexFileRT(dir / "x.hex", buffer.data(), 0x100, 0xFF, 0x1FF, &error));
     EXPECT_NE(error.find("below the buffer's base"), std::string::npos) << error;
-    EXPECT_FALSE(
-        SaveInOffstBinaryToMotFileRT(dir.File("x.s19"), buffer.data(), 0, 0x20, 0x1F, &error));
+    EXPECT_FALSE(SaveInOffstBinaryToMotFileRT(dir / "x.s19", buffer.data(), 0, 0x20, 0x1F, &error));
     EXPECT_NE(error.find("empty"), std::string::npos) << error;
 }
 

@@ -244,11 +244,11 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, MalformedText, ::testing::ValuesIn(Catalogue
 TEST(ObjectFileText, FilesThatCannotBeReadAreRefused) {
     test::TempDir dir;
     auto buffer = Pattern();
-    LoadResult r = DoOpenFile_HEX32_Routine(dir.File("missing.hex"), kBase, buffer.data(), kSize);
+    LoadResult r = DoOpenFile_HEX32_Routine(dir / "missing.hex", kBase, buffer.data(), kSize);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("cannot open the file"), std::string::npos) << r.error;
     // Refused by its size, without reading 64 MB.
-    const std::string huge = dir.File("huge.s19");
+    const std::string huge = dir / "huge.s19";
     test::WriteFile(huge, SRecord(1, 0x100, 2, {1}));
     std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
     r = DoOpenFile_SXx_Routine(huge, kBase, buffer.data(), kSize);

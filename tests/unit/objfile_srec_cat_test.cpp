@@ -51,18 +51,18 @@ TEST_P(LoadsWhatSrecCatWrites, SameBytesAndRange) {
     const LoadCase& c = GetParam();
     test::TempDir dir;
     const std::string format = c.hex ? "-intel" : "-motorola";
-    const std::string file = dir.File(c.hex ? "image.hex" : "image.s19");
+    const std::string file = dir / (c.hex ? "image.hex" : "image.s19");
     std::string inputs;
     std::uint32_t seed = 1;
     for (const Piece& p : c.pieces) {
-        const std::string bin = dir.File("piece" + std::to_string(seed) + ".bin");
+        const std::string bin = dir / ("piece" + std::to_string(seed) + ".bin");
         test::WriteFile(bin, test::RandomBytes(p.size, seed++));
         inputs += Quoted(bin) + " -binary -offset " + HexArg(p.address) + " ";
     }
     ASSERT_EQ(RunSrecCat(dir, inputs + "-o " + Quoted(file) + " " + format + " " + c.outputOptions),
               "");
     // srec_cat's own reading of the file, the gaps filled as our buffer starts out.
-    const std::string expected = dir.File("expected.bin");
+    const std::string expected = dir / "expected.bin";
     ASSERT_EQ(
         RunSrecCat(dir, Quoted(file) + " " + format + " -fill " + HexArg(kUntouched) + " " +
                             HexArg(c.base) + " " + HexArg(c.base + c.bufferSize) + " -offset -" +
@@ -74,7 +74,7 @@ TEST_P(LoadsWhatSrecCatWrites, SameBytesAndRange) {
                              ? DoOpenFile_HEX32_Routine(file, c.base, buffer.data(), buffer.size())
                              : DoOpenFile_SXx_Routine(file, c.base, buffer.data(), buffer.size());
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_TRUE(buffer == test::ReadBytes(expected));
+    EXPECT_TRUE(buffer == test::ReadBinary(expected));
     const auto low = std::min_element(c.pieces.begin(), c.pieces.end(),
                                       [](auto& a, auto& b) { return a.address < b.address; });
     std::uint32_t high = 0;
@@ -128,8 +128,8 @@ TEST(SrecCatFiles, EndRecordMissingOnlyWarns) {
     if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat is not installed";
     // srec_cat writes no S9 when it has no start address to give.
     test::TempDir dir;
-    const std::string bin = dir.File("data.bin");
-    const std::string file = dir.File("data.s19");
+    const std::string bin = dir / "data.bin";
+    const std::string file = dir / "data.s19";
     test::WriteFile(bin, test::RandomBytes(100, 7));
     ASSERT_EQ(RunSrecCat(dir, Quoted(bin) + " -binary -o " + Quoted(file) + " -motorola"), "");
     std::vector<std::uint8_t> buffer(256);
@@ -146,9 +146,9 @@ TEST(SrecCatFiles, SegmentOffsetWrapsWithin64K) {
         ":020000021000EC\n"
         ":10FFF800000102030405060708090A0B0C0D0E0F81\n"
         ":00000001FF\n";
-    const std::string file = dir.File("wrap.hex");
+    const std::string file = dir / "wrap.hex";
     test::WriteFile(file, text);
-    const std::string expected = dir.File("expected.bin");
+    const std::string expected = dir / "expected.bin";
     ASSERT_EQ(
         RunSrecCat(dir, Quoted(file) + " -intel -fill 0xA5 0x10000 0x20000 -offset -0x10000 -o " +
                             Quoted(expected) + " -binary"),
@@ -156,7 +156,7 @@ TEST(SrecCatFiles, SegmentOffsetWrapsWithin64K) {
     std::vector<std::uint8_t> buffer(0x10000, kUntouched);
     const LoadResult r = ParseIntelHex(text, 0x10000, buffer.data(), buffer.size());
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_TRUE(buffer == test::ReadBytes(expected));
+    EXPECT_TRUE(buffer == test::ReadBinary(expected));
     EXPECT_EQ(buffer[0], 0x08);
     EXPECT_EQ(buffer[0xFFFF], 0x07);
     EXPECT_EQ(r.low, 0x10000u);
@@ -189,17 +189,17 @@ TEST_P(SavesWhatSrecCatReads, SameBytesBothWays) {
                                           image.end());
     for (const bool hex : {true, false}) {
         SCOPED_TRACE(hex ? "Intel HEX" : "S-record");
-        const std::string file = dir.File(hex ? "out.hex" : "out.s19");
+        const std::string file = dir / (hex ? "out.hex" : "out.s19");
         std::string error;
         ASSERT_TRUE(
             hex ? SavInOffstBinaryToHexFileRT(file, image.data(), c.base, c.first, c.last, &error)
                 : SaveInOffstBinaryToMotFileRT(file, image.data(), c.base, c.first, c.last, &error))
             << error;
-        const std::string back = dir.File("back.bin");
+        const std::string back = dir / "back.bin";
         ASSERT_EQ(RunSrecCat(dir, Quoted(file) + (hex ? " -intel" : " -motorola") + " -offset -" +
                                       HexArg(c.first) + " -o " + Quoted(back) + " -binary"),
                   "");
-        EXPECT_TRUE(test::ReadBytes(back) == saved);
+        EXPECT_TRUE(test::ReadBinary(back) == saved);
         // And our own loader takes it back without a warning.
         std::vector<std::uint8_t> buffer(size);
         const LoadResult r =
@@ -211,7 +211,7 @@ TEST_P(SavesWhatSrecCatReads, SameBytesBothWays) {
         EXPECT_EQ(r.low, c.first);
         EXPECT_EQ(r.high, c.last);
         if (!hex) {
-            const std::string text = test::ReadFile(file);
+            const std::string text = test::ReadFileBytes(file);
             EXPECT_EQ(text.substr(text.find("\r\n") + 2, 2), c.dataRecord);
             EXPECT_EQ(text.substr(text.rfind("\r\n", text.size() - 3) + 2, 2), c.endRecord);
         }

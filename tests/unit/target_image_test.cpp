@@ -447,7 +447,7 @@ TEST(Saving, MemoryInEachFormat) {
         const std::string path = fx.dir.PathOf(Format("out%d", format));
         fx.dialogs.saveAnswers.push_back(FileDialogResult{path, format});
         FileSaveBtnClick(h);
-        const std::string text = test::ReadWholeFile(path);
+        const std::string text = test::ReadFileBytes(path);
         std::vector<std::uint8_t> back(0x20000, 0xEE);
         if (format == 1) {
             ASSERT_EQ(text.size(), 0x10000u);
@@ -484,7 +484,7 @@ TEST(Saving, NvmData) {
     const std::string path = fx.dir.PathOf("nvm.out");
     fx.dialogs.saveAnswers.push_back(FileDialogResult{path, 2});  // any entry: binary
     SaveNVMDatatoFile1Click(h);
-    const std::string text = test::ReadWholeFile(path);
+    const std::string text = test::ReadFileBytes(path);
     ASSERT_EQ(text.size(), 1024u);
     EXPECT_TRUE(
         std::equal(text.begin(), text.end(), h.images.nvm.begin(),
