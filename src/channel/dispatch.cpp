@@ -108,8 +108,11 @@ void StartReadAddress(Host& host, int ch) {
 void RunChannelLoop(Host& host, Starter starter) {
     for (int n = 1; n <= host.ch.ChannelCount && n <= kMaxChannels; ++n) {
         ChannelState& c = host.ch[n];
+        if (!c.Connected || c.Busy) continue;
+        // Only a channel that starts loses what it had received: on a busy one those bytes are
+        // the running operation's reply.
         c.RxLength = 0;
-        if (c.Connected && !c.Busy) starter(host, n);
+        starter(host, n);
     }
 }
 

@@ -21,6 +21,9 @@ void HandleReply(Host& host, int ch) {
         HandleRunReport(host, ch);
         return;
     }
+    // Only a reply gives the operation its time again: a unit that keeps sending noise or run
+    // reports must not keep an unanswered request alive.
+    host.ch[ch].TimeoutTicks = kTimeoutAfterReceive;
     DispatchReply(host, ch, CheckReply(link, length), length);
 }
 

@@ -80,8 +80,6 @@ void Consume(Host& host, int ch, const std::uint8_t* data, std::size_t count) {
 }  // namespace
 
 void ReceiveData(Host& host, int ch, const std::uint8_t* data, std::size_t count) {
-    ChannelState& c = host.ch[ch];
-    c.TimeoutTicks = kTimeoutAfterReceive;
     ReceiveGuard& guard = host.receiveGuards[static_cast<std::size_t>(ch - 1)];
     if (guard.active) {
         // A handler of this channel is waiting in a box: keep the bytes for later.

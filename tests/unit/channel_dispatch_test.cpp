@@ -5,8 +5,10 @@
 
 #include "channel/operation.h"
 #include "channel_bench.h"
+#include "core/format.h"
 #include "frames.h"
 #include "link/packet_crc.h"
+#include "link/transport.h"
 
 namespace vexlon {
 namespace {
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ReadAddress", StartReadAddress, opReadAddress, -1, {}, 500, 250, 500, 0x93, 0x79}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(ChannelLoop, StartsConnectedIdleChannelsUpToChannelCountAndClearsTheirBuffers) {
+TEST(ChannelLoop, StartsConnectedIdleChannelsUpToChannelCountAndClearsOnlyTheirBuffers) {
     test::HostFixture f;
     Host& h = f.h();
     test::SetLksPart(h);
@@ -176,7 +178,30 @@ TEST(ChannelLoop, StartsConnectedIdleChannelsUpToChannelCountAndClearsTheirBuffe
         const bool started = ch == 1 || ch == 3;
         EXPECT_EQ(f.Port(ch).writes, started ? 1 : 0) << ch;
         EXPECT_EQ(h.ch[ch].OpCode, started ? opBlankCheck : 0) << ch;
-        EXPECT_EQ(h.ch[ch].RxLength, ch <= 4 ? 0 : 7) << ch;
+        EXPECT_EQ(h.ch[ch].RxLength, started ? 0 : 7) << ch;
+    }
+}
+
+TEST(ChannelLoop, ACommandGivenDuringARunLeavesTheRepliesInFlight) {
+    test::HostFixture f;
+    Host& h = f.h();
+    test::SetLksPart(h);
+    for (int ch = 1; ch <= 8; ++ch) {
+        f.Port(ch).open = true;
+        h.ch[ch].Connected = 1;
+        StartBlankCheck(h, ch);
+    }
+    // Every unit is halfway through its answer when the operator gives another command.
+    const Bytes reply = test::Frame(test::StatusReply(0x00));
+    const std::size_t half = reply.size() / 2;
+    for (int ch = 1; ch <= 8; ++ch)
+        ReceiveData(h, ch, reply.data(), half);
+    RunChannelLoop(h, StartErase);
+    for (int ch = 1; ch <= 8; ++ch) {
+        ReceiveData(h, ch, reply.data() + half, reply.size() - half);
+        EXPECT_EQ(h.ch[ch].Busy, 0) << ch;
+        EXPECT_FALSE(h.GaugeOf(ch).red) << ch;
+        EXPECT_EQ(h.log.Lines().back(), Format("> 09:30:15 Channel %d: 芯片 ：芯片为空！", ch));
     }
 }
 
@@ -235,6 +260,26 @@ TEST_F(TimeOut, EachReplyGivesTheOperationItsTimeAgain) {
     rig.Run(10);
     EXPECT_EQ(h.ch[1].Busy, 0);
     EXPECT_EQ(LastLine(), "> 09:30:15 芯片 1 ：操作超时！");
+}
+
+TEST(Tick, NoiseAndRunReportsDoNotKeepAnUnansweredOperationAlive) {
+    test::HostFixture f;
+    Host& h = f.h();
+    test::SetLksPart(h);
+    f.Port(1).open = true;
+    h.ch[1].Connected = 1;
+    StartBlankCheck(h, 1);
+    const Bytes noise{0x12, 0x34, 0x56, 0x78};
+    const Bytes report = test::Frame(test::RunReport(0x20, 0, 0, 0));
+    for (int tick = 1; tick < 500; ++tick) {
+        if (tick % 50 == 0) ReceiveData(h, 1, noise.data(), noise.size());
+        if (tick % 70 == 0) ReceiveData(h, 1, report.data(), report.size());
+        Timer1Timer(h);
+    }
+    EXPECT_EQ(h.ch[1].Busy, 1);
+    Timer1Timer(h);
+    EXPECT_EQ(h.ch[1].Busy, 0);
+    EXPECT_EQ(h.log.Lines().back(), "> 09:30:15 芯片 1 ：操作超时！");
 }
 
 TEST(Tick, TimedGaugeCountsTicksAndStopsAtItsMaximum) {

@@ -74,7 +74,8 @@ TEST_P(Stages, LineAndGauge) {
     EXPECT_EQ(g.progress, c.position);
     EXPECT_EQ(g.maxValue, c.maximum);
     EXPECT_EQ(g.red, !c.blue);
-    // A report leaves the channel's operation alone (the receive path reloads its time-out).
+    // A report leaves the channel's operation alone, its time-out included.
+    EXPECT_EQ(h.ch[c.ch].TimeoutTicks, 123);
     EXPECT_EQ(h.ch[c.ch].Busy, 1);
     EXPECT_EQ(h.ch[c.ch].OpCode, opProgram);
 }

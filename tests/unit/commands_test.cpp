@@ -87,7 +87,7 @@ TEST_F(Commands, ProgramSendsTheSettingsOfTheLastSnapshot) {
     EXPECT_EQ(h().settings.insertSettle, 50);
 }
 
-TEST_F(Commands, BusyChannelsCarryOnButLoseTheirWaitingBytes) {
+TEST_F(Commands, BusyChannelsCarryOnWithTheirWaitingBytes) {
     ConnectAndOpen({1, 2, 3});
     ChoosePart();
     h().ch[2].Busy = 1;
@@ -97,7 +97,7 @@ TEST_F(Commands, BusyChannelsCarryOnButLoseTheirWaitingBytes) {
     EXPECT_EQ(h().ch[1].OpCode, opErase);
     EXPECT_EQ(h().ch[3].OpCode, opErase);
     EXPECT_EQ(h().ch[2].OpCode, opProgram);
-    EXPECT_EQ(h().ch[2].RxLength, 0);
+    EXPECT_EQ(h().ch[2].RxLength, 5);  // the start of the running operation's reply
     EXPECT_EQ(f.Port(2).writes, 0);
 }
 
