@@ -32,6 +32,7 @@ constexpr std::uint8_t kEndRequest[10] = {cmdFirmwareEnd, 0x00, 0x52, 0x53, 0x00
                                           0x00,           0x02, 0x00, 0x00, 0x00};
 
 constexpr const char* kNoDevice = "No Device is Connected!";
+constexpr const char* kSkippedBusy = "Firmware %d Upgrade Skipped: the channel is busy!";
 constexpr const char* kFileMissing = "文件\"VexlonRNQ.FWR\"没有找到，请确认！";
 
 std::uint32_t SumBytes(const std::uint8_t* from, std::size_t count) {
@@ -116,6 +117,11 @@ bool DecodeFirmwareFile(const std::uint8_t* file, std::size_t size, FirmwareImag
         why = "file sum wrong";
         return false;
     }
+    // An end below the start would wrap the block count to tens of thousands of blocks.
+    if (end < kFirmwareStart) {
+        why = "its end lies below its start";
+        return false;
+    }
     image.buffer.fill(0);
     std::copy_n(file, size, image.buffer.begin());
     Unscramble(file, bodyBytes, image.buffer.data());
@@ -151,9 +157,14 @@ void DoFirmwareUpgrade1Click(Host& host) {
         host.dialogs().MessageBox(kNoDevice, BoxIcon::Information, BoxButtons::Ok);
         return;
     }
-    // The channels connected now, whatever the identification count says.
+    // The channels connected now, whatever the identification count says. A busy channel is
+    // left alone: the late reply of its operation would be taken for block 0's.
     for (int ch = 1; ch <= host.ch.ChannelCount; ++ch) {
         if (!host.ch[ch].Connected) continue;
+        if (host.ch[ch].Busy) {
+            host.log.AddInfoLine(Format(kSkippedBusy, ch));
+            continue;
+        }
         host.ch[ch].RxLength = 0;
         StartFirmwareUpgrade(host, ch);
     }

@@ -169,7 +169,13 @@ TEST_F(Firmware, RefusedFileNeverReachesAPort) {
     sum[kFwBodyAt + 5] ^= 0x01;
     Bytes oversized = good;
     oversized.resize(kFirmwareBufferSize + 1, 0);
+    test::FirmwareFile backwards = file;
+    backwards.firmwareEnd = 0x0FFE;  // a correct sum, but 65,535 blocks once wrapped
+    test::FirmwareFile zeroEnd = file;
+    zeroEnd.firmwareEnd = 0;
     const Case cases[] = {
+        {"end below start", backwards.Bytes(), "its end lies below its start"},
+        {"end zero", zeroEnd.Bytes(), "its end lies below its start"},
         {"cut by one byte", Bytes(good.begin(), good.end() - 1), "shorter than its header says"},
         {"cut inside the key bytes", Bytes(good.begin(), good.begin() + 100),
          "shorter than its header"},
@@ -359,6 +365,34 @@ TEST_F(Firmware, FailureStatusStopsOnlyThatChannel) {
     EXPECT_EQ(Packets(2).size(), 1u);
     EXPECT_EQ(Packets(1).size(), 3u);
     EXPECT_EQ(LinesContaining("Firmware 1 Upgrade Completed!"), 1);
+    EXPECT_EQ(LinesContaining("Firmware 2 Upgrade Completed!"), 0);
+}
+
+TEST_F(Firmware, BusyChannelsAreSkippedAndNamed) {
+    test::FirmwareFile file;
+    file.firmwareEnd = 0x13FF;  // two blocks
+    file.body = FirmwareBody(2 * 2048);
+    ASSERT_TRUE(Load(file.Bytes()));
+    for (int ch : {1, 2, 3})
+        Connect(ch);
+    // Channel 2 still waits for the answer to a blank check.
+    f.host->ch[2].OpCode = opBlankCheck;
+    f.host->ch[2].Busy = 1;
+    f.host->ch[2].TimeoutTicks = 300;
+    DoFirmwareUpgrade1Click(f.h());
+    EXPECT_EQ(LinesContaining("Firmware 2 Upgrade Skipped: the channel is busy!"), 1);
+    EXPECT_EQ(LinesContaining("开始升级编程器2固件......"), 0);
+    EXPECT_TRUE(Packets(2).empty());
+    EXPECT_EQ(f.host->ch[2].OpCode, opBlankCheck);
+    // Its late answer ends the blank check and is never taken for a firmware block.
+    Answer(2, 0x00);
+    EXPECT_EQ(f.host->log.Lines().back(), "> 09:30:15 Channel 2: 芯片 ：芯片为空！");
+    EXPECT_TRUE(Packets(2).empty());
+    for (int ch : {1, 3}) {
+        Answer(ch, 0x00);
+        Answer(ch, 0x00);
+        EXPECT_EQ(LinesContaining("Firmware " + std::to_string(ch) + " Upgrade Completed!"), 1);
+    }
     EXPECT_EQ(LinesContaining("Firmware 2 Upgrade Completed!"), 0);
 }
 
