@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "app/host.h"
 #include "core/format.h"
@@ -189,25 +190,27 @@ void FormOfsAddrBitBtn1Click(Host& host) {
 }
 
 void LoadNVMDataFile1Click(Host& host) {
-    ImageStore& img = host.images;
-    img.nvm.fill(0xFF);
     const auto path = AskObjectFile(host);
     if (!path) return;
-
     const FileKind kind = KindOf(*path);
     if (kind == FileKind::Unknown) {
         RefuseFile(host, *path, kNoLoader);
-    } else {
-        const LoadResult result =
-            kind == FileKind::Binary
-                ? DoOpenFile_BIN_Routine(*path, img.nvm.data(), img.nvm.size())
-                : ReadRecords(kind, *path, host.chip.flashStart, img.nvm.data(), img.nvm.size());
-        if (result.ok)
-            TellWarning(host, *path, result);
-        else
-            RefuseFile(host, *path, result.error);
+        return;
     }
-    ShowNvm(host);  // a refused file leaves the buffer blank: show it as it is
+    // Read aside: a cancelled or refused file must not leave an erased data area behind, which
+    // the next download would program into every chip.
+    std::vector<std::uint8_t> data(kNvmBufferSize, 0xFF);
+    const LoadResult result =
+        kind == FileKind::Binary
+            ? DoOpenFile_BIN_Routine(*path, data.data(), data.size())
+            : ReadRecords(kind, *path, host.chip.flashStart, data.data(), data.size());
+    if (!result.ok) {
+        RefuseFile(host, *path, result.error);
+        return;
+    }
+    std::copy(data.begin(), data.end(), host.images.nvm.begin());
+    TellWarning(host, *path, result);
+    ShowNvm(host);
 }
 
 }  // namespace vexlon

@@ -402,7 +402,7 @@ TEST(NvmBuffer, DataFileFromHexRecords) {
     EXPECT_TRUE(fx.h().form.ChkBoxEEP.checked);
 }
 
-TEST(NvmBuffer, RefusedOrCancelledDataFileLeavesItBlank) {
+TEST(NvmBuffer, RefusedOrCancelledDataFileLeavesItAsItWas) {
     struct Case {
         const char* what;
         std::optional<std::string> name;
@@ -411,6 +411,7 @@ TEST(NvmBuffer, RefusedOrCancelledDataFileLeavesItBlank) {
     const Case cases[] = {
         {"longer than the buffer", "big.bin", std::vector<std::uint8_t>(kNvmBufferSize + 1, 0x12)},
         {"record beyond the buffer", "far.hex", Bytes(test::IntelHex(0x1000, {0x12}))},
+        {"no loader for the name", "data.txt", {0x34}},
         {"cancelled", std::nullopt, {}},
     };
     for (const Case& c : cases) {
@@ -418,13 +419,18 @@ TEST(NvmBuffer, RefusedOrCancelledDataFileLeavesItBlank) {
         ImageFixture fx;
         test::SelectPart(fx, "LKS32MC088R8Tx");
         Host& h = fx.h();
-        h.images.nvm.fill(0x12);
+        // A data area loaded before, with the switch that programs it.
+        fx.LoadNvm(fx.dir.Write("before.bin", std::vector<std::uint8_t>(1024, 0x5A)));
+        ASSERT_TRUE(h.form.ChkBoxEEP.checked);
+        const auto before = h.images.nvm;
+        const std::string cell = h.form.EEPDataView.CellText(0, 1);
         if (c.name)
             fx.LoadNvm(fx.dir.Write(*c.name, c.data));
         else
             LoadNVMDataFile1Click(h);
-        EXPECT_EQ(std::count(h.images.nvm.begin(), h.images.nvm.end(), 0xFF),
-                  static_cast<std::ptrdiff_t>(kNvmBufferSize));
+        EXPECT_TRUE(h.images.nvm == before);
+        EXPECT_EQ(h.form.EEPDataView.CellText(0, 1), cell);
+        EXPECT_TRUE(h.form.ChkBoxEEP.checked);
         EXPECT_EQ(fx.dialogs.boxes.size(), c.name ? 1u : 0u);
         if (c.name) {
             EXPECT_EQ(fx.dialogs.boxes[0].icon, BoxIcon::Error);
