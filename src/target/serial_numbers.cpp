@@ -1,5 +1,6 @@
 #include "target/serial_numbers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -20,6 +21,28 @@ std::optional<std::int64_t> ReadOrTell(Host& host, const std::string& text) {
     const NumberResult number = ReadInteger(text);
     if (!number) host.dialogs().MessageBox(number.error, BoxIcon::Error, BoxButtons::Ok);
     return number.value;
+}
+
+// The data area's constant goes into the NVM buffer, which the download sends as the data
+// area; the image buffer holds main flash only. Refused when it does not fit the part's area.
+bool WriteDataArea(Host& host, std::int64_t address, const std::vector<std::uint8_t>& bytes) {
+    const std::int64_t start = host.chip.eepStart;
+    const std::int64_t size = std::min<std::int64_t>(host.chip.eepSize, kNvmBufferSize);
+    const auto count = static_cast<std::int64_t>(bytes.size());
+    if (address < start || address - start + count > size) {
+        const std::string text =
+            size == 0
+                ? std::string("The chosen part has no data area!")
+                : Format("%u bytes at 0x%08x do not fit in the data area (0x%08x to 0x%08x)!",
+                         static_cast<unsigned>(count), static_cast<unsigned>(address),
+                         static_cast<unsigned>(start), static_cast<unsigned>(start + size - 1));
+        host.dialogs().MessageBox(text, BoxIcon::Error, BoxButtons::Ok);
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(),
+              host.images.nvm.begin() + static_cast<std::ptrdiff_t>(address - start));
+    ShowNvm(host);
+    return true;
 }
 
 int HexDigit(char c) {
@@ -114,13 +137,16 @@ void ConfigSNBitBtnOKClick(Host& host) {
     const std::vector<std::uint8_t> bytes = form.RadioGroupFM.itemIndex == 1
                                                 ? HexBytes(form.EditDataSN.text)
                                                 : TextBytes(form.EditDataSN.text);
-    // The index wraps within the first megabyte, so no address can reach outside the buffer.
-    const std::uint32_t first = static_cast<std::uint32_t>(*address) - host.chip.flashStart;
-    auto& image = host.images.image;
-    for (std::size_t n = 0; n < bytes.size(); ++n)
-        image[(first + n) % 0x100000] = bytes[n];
-
-    if (form.RadioGrpSN.itemIndex == 0) ShowImage(host, host.chip.flashStart, host.chip.flashEnd);
+    if (form.RadioGrpSN.itemIndex == 1) {
+        if (!WriteDataArea(host, *address, bytes)) return;
+    } else {
+        // The index wraps within the first megabyte, so no address can reach outside the buffer.
+        const std::uint32_t first = static_cast<std::uint32_t>(*address) - host.chip.flashStart;
+        auto& image = host.images.image;
+        for (std::size_t n = 0; n < bytes.size(); ++n)
+            image[(first + n) % 0x100000] = bytes[n];
+        ShowImage(host, host.chip.flashStart, host.chip.flashEnd);
+    }
     form.modalResult = ModalForm::Result::Ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/format.h"
 #include "target/serial_numbers.h"
 #include "target_helpers.h"
 
@@ -100,7 +101,7 @@ TEST(SerialNumbers, ConstantDialogWritesTheImage) {
         {"blanks around and between", 0, 1, "$08000010", "  A0   0b  ", 0x10, {0xA0, 0x0B}},
         {"other characters count as zero", 0, 1, "0x08000010", "G1", 0x10, {0x01}},
         {"text in capitals", 0, 0, "0x08000100", "ab", 0x100, {0x41, 0x42}},
-        {"index wraps within the first megabyte", 1, 0, "0x080FFFFF", "XY", 0xFFFFF, {'X', 'Y'}},
+        {"index wraps within the first megabyte", 0, 0, "0x080FFFFF", "XY", 0xFFFFF, {'X', 'Y'}},
     };
     for (const ConstantCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,8 +126,61 @@ TEST(SerialNumbers, ConstantDialogWritesTheImage) {
         for (std::size_t n = 0; n < c.bytes.size(); ++n)
             EXPECT_EQ(h.images.image[(c.index + n) % 0x100000], c.bytes[n]) << n;
         EXPECT_EQ(h.images.image[(c.index + c.bytes.size()) % 0x100000], 0x00);
-        // Only the main-area writes refresh the Main Flash grid.
-        EXPECT_EQ(h.form.HexViewer.rowCount, c.area == 0 ? 32u * 64u : 0u);
+        EXPECT_EQ(h.form.HexViewer.rowCount, 32u * 64u);
+    }
+}
+
+// The data area's constant goes into the NVM buffer at its place in the area, never into main
+// flash; one that does not fit the area is refused and the dialog stays open.
+TEST(SerialNumbers, DataAreaConstantGoesIntoTheNvmBuffer) {
+    struct Case {
+        const char* what;
+        const char* part;
+        const char* address;
+        const char* data;
+        std::size_t index;  // in the NVM buffer; npos: refused
+    };
+    constexpr std::size_t kRefused = std::string::npos;
+    const Case cases[] = {
+        {"at the area's start", "LKS32MC088R8Tx", "0x00000000", "12 34", 0},
+        {"at its last bytes", "LKS32MC088R8Tx", "0x000003FE", "AB CD", 0x3FE},
+        {"one byte beyond its end", "LKS32MC088R8Tx", "0x000003FF", "AB CD", kRefused},
+        {"a part without a data area", "CPT2816QN24-A1 ", "0x08000000", "12", kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetFixture fx;
+        Host& h = fx.h();
+        test::SelectPart(fx, c.part);
+        h.images.imageLoaded = true;
+        const auto image = h.images.image;
+        const auto nvm = h.images.nvm;
+        ConfigSNForm& form = h.configSN;
+        form.RadioGrpSN.itemIndex = 1;
+        ConfigSNRadioGrpSNClick(h);
+        form.RadioGroupFM.itemIndex = 1;
+        form.AddrEditSN.text = c.address;
+        form.EditDataSN.text = c.data;
+        form.modalResult = ModalForm::Result::None;
+        ConfigSNBitBtnOKClick(h);
+        EXPECT_TRUE(h.images.image == image);
+        if (c.index == kRefused) {
+            EXPECT_EQ(form.modalResult, ModalForm::Result::None);
+            ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
+            EXPECT_EQ(fx.dialogs.boxes[0].icon, BoxIcon::Error);
+            EXPECT_TRUE(h.images.nvm == nvm);
+            continue;
+        }
+        EXPECT_EQ(form.modalResult, ModalForm::Result::Ok);
+        EXPECT_TRUE(fx.dialogs.boxes.empty());
+        const std::uint8_t first = c.index == 0 ? 0x12 : 0xAB;
+        EXPECT_EQ(h.images.nvm[c.index], first);
+        EXPECT_EQ(h.images.nvm[c.index + 1], c.index == 0 ? 0x34 : 0xCD);
+        // The NVM grid shows it, and the area is now programmed with the download.
+        EXPECT_EQ(h.form.EEPDataView.rowCount, 64u);
+        EXPECT_EQ(h.form.EEPDataView.CellText(c.index / 16, 1 + c.index % 16),
+                  Format("%02x", first));
+        EXPECT_TRUE(h.form.ChkBoxEEP.checked);
     }
 }
 
