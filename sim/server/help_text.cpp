@@ -26,6 +26,8 @@ Options:
                       reports
   --table PATH        write the serial device table to PATH (default: serial-devices.table in
                       a fresh folder in the temporary directory, $TMPDIR)
+  --event-log PATH    write one line per request a unit takes to PATH, "unit N REQUEST" with
+                      the request names below, as soon as the unit has taken it
   -h, --help          show this text
 
 Fault kinds carried out by the server:

@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
+    if (!options.eventLogPath.empty()) {
+        // Started afresh, so that it tells this run alone.
+        std::FILE* log = std::fopen(options.eventLogPath.c_str(), "w");
+        if (!log) return Fail("cannot write the event log " + options.eventLogPath, 1);
+        std::fclose(log);
+    }
     const int stopFd = InstallStopSignals();
     if (stopFd < 0) return Fail("cannot watch for stop signals", 1);
 

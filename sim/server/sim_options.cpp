@@ -109,6 +109,9 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
     } else if (TakeValue(argc, argv, i, arg, "--report-interval", v)) {
         if (!ReadNumber(v, o.reportIntervalMs))
             return "--report-interval wants milliseconds (0: no runs by themselves)";
+    } else if (TakeValue(argc, argv, i, arg, "--event-log", v)) {
+        if (v.empty()) return "--event-log wants a path";
+        o.eventLogPath = v;
     } else if (TakeValue(argc, argv, i, arg, "--table", v)) {
         if (v.empty()) return "--table wants a path";
         o.tablePath = v;

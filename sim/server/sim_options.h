@@ -31,7 +31,8 @@ struct SimOptions {
     std::vector<FaultOption> faults;  // all kinds, in the order given
     // In off-line mode a part is put into each unit's socket this often; 0: never.
     unsigned reportIntervalMs = 2000;
-    std::string tablePath;  // empty: a file in a fresh temporary folder
+    std::string tablePath;     // empty: a file in a fresh temporary folder
+    std::string eventLogPath;  // empty: no event log
     bool help = false;
 };
 

@@ -1,6 +1,7 @@
 #include "unit_factory.h"
 
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 #include "unit/unit_model.h"
@@ -34,6 +35,12 @@ constexpr OperationName kOperations[] = {
     {"firmware-end", Operation::FirmwareEnd},
     {"offline-run", Operation::OfflineRun},
 };
+
+std::string_view NameOf(Operation op) {
+    for (const OperationName& o : kOperations)
+        if (o.op == op) return o.name;
+    return "unknown";
+}
 
 // Decimal, or hexadecimal with 0x.
 bool ReadUnsigned(std::string_view text, std::uint32_t& value) {
@@ -127,6 +134,15 @@ class ModelUnit final : public UnitEndpoint {
           chipState_(o.chipState),
           intervalMs_(o.reportIntervalMs) {
         model_.transmit = [this](const std::uint8_t* d, std::size_t n) { transmit(d, n); };
+        if (!o.eventLogPath.empty()) log_ = std::fopen(o.eventLogPath.c_str(), "a");
+        if (log_) {
+            model_.onRequest = [this, number](Operation op) {
+                const std::string_view name = NameOf(op);
+                std::fprintf(log_, "unit %d %.*s\n", number, static_cast<int>(name.size()),
+                             name.data());
+                std::fflush(log_);
+            };
+        }
         model_.chip().Insert(chipState_);
         for (const FaultOption& f : o.faults) {
             FaultPlan plan;
@@ -156,11 +172,18 @@ class ModelUnit final : public UnitEndpoint {
         return std::min<std::uint64_t>(model_.NextDueMs(), nextPartMs_);
     }
 
+    ~ModelUnit() override {
+        if (log_) std::fclose(log_);
+    }
+    ModelUnit(const ModelUnit&) = delete;
+    ModelUnit& operator=(const ModelUnit&) = delete;
+
   private:
     UnitModel model_;
     ChipState chipState_;
     unsigned intervalMs_;
     std::uint64_t nextPartMs_ = kNever;
+    std::FILE* log_ = nullptr;  // the event log, when one is kept
 };
 
 }  // namespace

@@ -63,6 +63,7 @@ void UnitModel::HandlePacket(const std::uint8_t* p, std::size_t n) {
     if (op == Operation::Unknown && n < kMinReplyLength) return;
     ++requests_;
     ++opCounts_[static_cast<std::size_t>(op)];
+    if (onRequest) onRequest(op);
     const Effects fx = MatchFaults(op);
     if (fx.noReply) return;
     const std::size_t length = fx.status ? StatusReply(p, *fx.status) : Execute(op, p, n);

@@ -47,6 +47,8 @@ class UnitModel {
     // Where the unit's bytes go. Called from Receive(), Advance() and StartOfflineRun(); it must
     // not feed bytes back into this unit's Receive() from inside the call (queue them instead).
     Transmit transmit;
+    // When set, told of every request the unit takes, before it is carried out.
+    std::function<void(Operation)> onRequest;
     // The model text of the identification reply.
     std::string modelText = "Vexlon200RNQ";
     // Simulated operation times; all 0 by default.

@@ -8,6 +8,7 @@
 #include "app/project_file.h"
 #include "core/text_file.h"
 #include "link/firmware.h"
+#include "link/port_close.h"
 #include "link/transport.h"
 #include "target/chip_selection.h"
 
@@ -65,10 +66,7 @@ void Timer2Timer(Host& host) {
 }
 
 void CloseChannelPorts(Host& host) {
-    const int last = host.ch.ChannelCount > 4 ? 8 : 4;
-    for (int n = 1; n <= last; ++n) {
-        if (host.Port(n).IsOpen()) host.Port(n).Close();
-    }
+    ClosePorts(host, 1, host.ch.ChannelCount > 4 ? 8 : 4);
 }
 
 void SpdBtnExitClick(Host& host) {

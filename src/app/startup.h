@@ -18,7 +18,8 @@ void FormShow(Host& host, const std::vector<std::string>& args);
 void Timer2Timer(Host& host);
 // Places gauges and the log pane for four or eight channels.
 void ApplyGaugeLayout(Host& host);
-// Closes the open ports of channels 1 to 4, and of 5 to 8 when eight channels are offered.
+// Closes the open ports of channels 1 to 4, and of 5 to 8 when eight channels are offered,
+// after writing out what is queued for them.
 void CloseChannelPorts(Host& host);
 // "退出" and "E&xit": close the ports; the caller then closes the window.
 void SpdBtnExitClick(Host& host);

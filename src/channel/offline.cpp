@@ -1,6 +1,7 @@
 #include "channel/offline.h"
 
 #include "app/host.h"
+#include "link/port_close.h"
 #include "link/requests.h"
 #include "link/transport.h"
 
@@ -24,8 +25,8 @@ void StartOfflineProgrm1Click(Host& host) {
         c.Connected = 0;
         c.Busy = 0;
         host.GaugeOf(n).SetProgress(0);
-        if (host.Port(n).IsOpen()) host.Port(n).Close();
     }
+    ClosePorts(host, 1, count);
     EnumeratePorts(host);
     for (std::size_t i = 0; i < list.items.size() && i < static_cast<std::size_t>(count); ++i) {
         const int n = static_cast<int>(i) + 1;

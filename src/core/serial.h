@@ -18,6 +18,13 @@ class SerialPort {
     virtual const std::string& Name() const = 0;
     // Opens with the link's line settings: 1,000,000 baud, 8N2, no flow control, DTR/RTS off.
     virtual bool Open() = 0;
+    // Writes out what is still queued for the port, waiting at most waitMs; true when nothing
+    // is left to send, or nothing can be sent any more (closed, hung up).
+    virtual bool WriteOut(unsigned waitMs) {
+        (void)waitMs;
+        return true;
+    }
+    // Closes at once: what WriteOut has not sent by then is lost.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     // Copies the bytes and returns at once; false (and nothing sent) when the port is closed.

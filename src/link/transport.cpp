@@ -8,6 +8,7 @@
 #include "channel/run_report.h"
 #include "core/format.h"
 #include "link/frame_codec.h"
+#include "link/port_close.h"
 
 namespace vexlon {
 
@@ -167,8 +168,8 @@ void DiscoverDevices(Host& host) {
         g.enabled = false;
         g.progress = 0;
         g.red = false;
-        if (host.Port(n).IsOpen()) host.Port(n).Close();
     }
+    ClosePorts(host, 1, host.ch.ChannelCount);
     EnumeratePorts(host);
     for (std::size_t i = 0; i < list.items.size() && i < host.ch.ChannelCount; ++i) {
         const int n = static_cast<int>(i) + 1;

@@ -1,10 +1,18 @@
 #include "platform/qt_serial_port.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <utility>
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #endif
 
 namespace vexlon {
@@ -45,21 +53,24 @@ bool QtSerialPort::Open() {
     hangupSeen_ = false;
     port_.setPortName(QString::fromStdString(name_));
     ApplyLineSettings();
-    if (!port_.open(QIODevice::ReadWrite) && !OpenTolerant()) {
+    std::vector<Refusal> refusals;
+    if (!port_.open(QIODevice::ReadWrite) && !OpenTolerant(refusals)) {
         port_.clearError();
         return false;
     }
     // The modem lines can only be set on an open port.
-    if (!port_.setDataTerminalReady(false)) Report("DTR off");
-    if (!port_.setRequestToSend(false)) Report("RTS off");
+    if (!port_.setDataTerminalReady(false)) Refuse("DTR off", refusals);
+    if (!port_.setRequestToSend(false)) Refuse("RTS off", refusals);
     port_.clearError();
-    return true;
+    if (AcceptRefusals(refusals)) return true;
+    port_.close();
+    return false;
 }
 
 // QSerialPort applies the line settings inside open and fails the open when the device refuses
 // one. A device that exists and is free is opened with the toolkit's defaults instead, and the
-// link's settings are applied one by one where the device takes them.
-bool QtSerialPort::OpenTolerant() {
+// link's settings are applied one by one, so that the refusal can be named.
+bool QtSerialPort::OpenTolerant(std::vector<Refusal>& refusals) {
     const QSerialPort::SerialPortError error = port_.error();
     if (error == QSerialPort::DeviceNotFoundError || error == QSerialPort::PermissionError)
         return false;
@@ -67,21 +78,66 @@ bool QtSerialPort::OpenTolerant() {
     port_.setBaudRate(QSerialPort::Baud9600);
     port_.setStopBits(QSerialPort::OneStop);
     if (!port_.open(QIODevice::ReadWrite)) return false;
-    if (!port_.setBaudRate(kBaudRate)) Report("1000000 baud");
-    if (!port_.setStopBits(QSerialPort::TwoStop)) Report("2 stop bits");
+    if (!port_.setBaudRate(kBaudRate)) Refuse("1000000 baud", refusals);
+    if (!port_.setStopBits(QSerialPort::TwoStop)) Refuse("2 stop bits", refusals);
     return true;
 }
 
-void QtSerialPort::Report(const std::string& text) {
-    if (events_.diagnostic)
-        events_.diagnostic(name_ + ": " + text + " not applied (" +
-                           port_.errorString().toStdString() + ")");
+void QtSerialPort::Refuse(const char* setting, std::vector<Refusal>& refusals) {
+    refusals.push_back({setting, port_.errorString().toStdString()});
     port_.clearError();
+}
+
+// A pseudo-terminal (the simulator) has no modem lines and is used without them; a serial
+// device that refuses any setting is not used at all.
+bool QtSerialPort::AcceptRefusals(const std::vector<Refusal>& refusals) {
+    if (refusals.empty()) return true;
+    const bool tolerated = ptyTolerance_ && IsPseudoTerminal();
+    const auto& sink = tolerated ? events_.diagnostic : events_.refused;
+    for (const Refusal& r : refusals) {
+        if (!sink) continue;
+        if (tolerated)
+            sink(name_ + ": " + r.setting + " not applied (" + r.why + ")");
+        else
+            sink("Port " + name_ + " refused " + r.setting + " (" + r.why + ") and is not used!");
+    }
+    return tolerated;
+}
+
+bool QtSerialPort::IsPseudoTerminal() const {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    const int fd = static_cast<int>(port_.handle());
+    // The slave sides of Unix 98 pseudo-terminals have majors 136 to 143.
+    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+           major(st.st_rdev) <= 143;
+#else
+    return false;
+#endif
+}
+
+bool QtSerialPort::WriteOut(unsigned waitMs) {
+    if (!port_.isOpen() || hangupSeen_) return true;
+    // QSerialPort hands its buffer to the driver only from the event loop or from this wait,
+    // which reads too but delivers nothing itself: received bytes still go through Post.
+    if (port_.bytesToWrite() > 0) port_.waitForBytesWritten(static_cast<int>(waitMs));
+    port_.clearError();
+    if (port_.bytesToWrite() > 0) return false;
+    if (DriverQueue() == 0) return true;
+    if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return DriverQueue() == 0;
 }
 
 void QtSerialPort::Close() {
     pending_.clear();
-    if (port_.isOpen()) port_.close();
+    if (!port_.isOpen()) return;
+    if (!WriteOut(0)) {
+        const qint64 unsent = port_.bytesToWrite() + static_cast<qint64>(DriverQueue());
+        std::fprintf(stderr, "%s: port %s closed with %lld bytes not yet written\n",
+                     qPrintable(QCoreApplication::applicationName()), name_.c_str(),
+                     static_cast<long long>(unsent));
+    }
+    port_.close();
 }
 
 bool QtSerialPort::IsOpen() const {
@@ -127,6 +183,16 @@ bool QtSerialPort::DeviceHungUp() const {
 #else
     return false;
 #endif
+}
+
+std::size_t QtSerialPort::DriverQueue() const {
+#ifdef Q_OS_UNIX
+    int queued = 0;
+    const int fd = static_cast<int>(port_.handle());
+    if (fd >= 0 && ::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0)
+        return static_cast<std::size_t>(queued);
+#endif
+    return 0;
 }
 
 // Events are delivered from a queued call rather than from inside QSerialPort's notification,

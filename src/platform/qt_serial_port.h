@@ -26,20 +26,27 @@ class QtSerialPort final : public QObject, public SerialPort {
         std::function<void(const std::uint8_t*, std::size_t)> received;  // at most 65535 bytes
         std::function<void()> receiveError;
         std::function<void()> hangup;
-        // Called from Open for a line setting the device refused (a pseudo-terminal has no DTR
-        // or RTS); the port is open all the same.
+        // Called from Open for a line setting a pseudo-terminal refused (it has no DTR or RTS);
+        // the port is open all the same.
         std::function<void(const std::string&)> diagnostic;
+        // Called from Open for a line setting a serial device refused; the port stays closed,
+        // so that a unit is never driven at other settings than the link's.
+        std::function<void(const std::string&)> refused;
     };
 
     explicit QtSerialPort(QObject* parent = nullptr);
     ~QtSerialPort() override;
 
     void SetEvents(Events events) { events_ = std::move(events); }
+    // With false, a pseudo-terminal is held to every line setting like a serial device.
+    void SetPseudoTerminalTolerance(bool tolerate) { ptyTolerance_ = tolerate; }
     const Events& GetEvents() const { return events_; }
 
     void SetName(const std::string& portName) override;
     const std::string& Name() const override { return name_; }
     bool Open() override;
+    bool WriteOut(unsigned waitMs) override;
+    // Names the port on standard error when bytes are still unsent at the close.
     void Close() override;
     bool IsOpen() const override;
     bool Write(const std::uint8_t* data, std::size_t length) override;
@@ -51,12 +58,21 @@ class QtSerialPort final : public QObject, public SerialPort {
         std::vector<std::uint8_t> bytes;
     };
 
+    struct Refusal {
+        std::string setting;
+        std::string why;
+    };
+
     void ApplyLineSettings();
-    bool OpenTolerant();
-    void Report(const std::string& text);
+    bool OpenTolerant(std::vector<Refusal>& refusals);
+    void Refuse(const char* setting, std::vector<Refusal>& refusals);
+    bool AcceptRefusals(const std::vector<Refusal>& refusals);
+    bool IsPseudoTerminal() const;
     void OnReadyRead();
     void OnError(QSerialPort::SerialPortError error);
     bool DeviceHungUp() const;
+    // Bytes the driver still holds for the line (0 where that cannot be asked).
+    std::size_t DriverQueue() const;
     void Post(Kind kind);
     void Drain();
     void Deliver(Event& event);
@@ -67,6 +83,7 @@ class QtSerialPort final : public QObject, public SerialPort {
     std::deque<Event> pending_;
     bool drainPosted_ = false;
     bool hangupSeen_ = false;  // from the first sign of a hang-up until the next open
+    bool ptyTolerance_ = true;
 };
 
 }  // namespace vexlon

@@ -25,8 +25,10 @@ class QtSerialPortTest : public ::testing::Test {
         port.SetEvents({[this](const std::uint8_t* d, std::size_t n) {
                             received.insert(received.end(), d, d + n);
                         },
-                        [this] { ++receiveErrors; }, [this] { ++hangups; },
-                        [this](const std::string& text) { diagnostics.push_back(text); }});
+                        [this] { ++receiveErrors; },
+                        [this] { ++hangups; },
+                        [this](const std::string& text) { diagnostics.push_back(text); },
+                        {}});
         port.SetName(pty.Path());
     }
 };
@@ -53,6 +55,43 @@ TEST_F(QtSerialPortTest, OpensWithTheLineSettingsAndCarriesEveryByteValueBothWay
     pty.Send(all);
     EXPECT_TRUE(PumpUntil([&] { return received.size() >= all.size(); }));
     EXPECT_EQ(received, all);
+}
+
+// A serial device is held to every line setting: one it refuses keeps the port closed, named
+// with the setting, where a pseudo-terminal is used without its modem lines.
+TEST_F(QtSerialPortTest, ADeviceThatRefusesASettingIsNotUsed) {
+    std::vector<std::string> refused;
+    QtSerialPort::Events e = port.GetEvents();
+    e.refused = [&](const std::string& text) { refused.push_back(text); };
+    port.SetEvents(e);
+    port.SetPseudoTerminalTolerance(false);
+    EXPECT_FALSE(port.Open());
+    EXPECT_FALSE(port.IsOpen());
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].rfind("Port " + pty.Path() + " refused DTR off (", 0), 0u) << refused[0];
+    EXPECT_NE(refused[0].find("and is not used!"), std::string::npos);
+    EXPECT_EQ(refused[1].rfind("Port " + pty.Path() + " refused RTS off (", 0), 0u);
+    EXPECT_TRUE(diagnostics.empty());
+    const std::uint8_t byte = 0x55;
+    EXPECT_FALSE(port.Write(&byte, 1));
+    EXPECT_TRUE(pty.Receive(1, 100).empty());
+
+    port.SetPseudoTerminalTolerance(true);
+    refused.clear();
+    EXPECT_TRUE(port.Open());
+    EXPECT_TRUE(refused.empty());
+    EXPECT_EQ(diagnostics.size(), 2u);
+}
+
+// What was written just before the close reaches the device.
+TEST_F(QtSerialPortTest, CloseWritesOutWhatIsQueuedFirst) {
+    ASSERT_TRUE(port.Open());
+    Bytes bytes(3000);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    ASSERT_TRUE(port.Write(bytes.data(), bytes.size()));
+    EXPECT_TRUE(port.WriteOut(200));
+    port.Close();
+    EXPECT_EQ(pty.Receive(bytes.size()), bytes);
 }
 
 TEST_F(QtSerialPortTest, WriteSendsNothingWhenClosedAndOpenFailsForAMissingDevice) {
@@ -98,6 +137,7 @@ TEST_F(QtSerialPortTest, BytesKeepComingWhileAHandlerRunsANestedEventLoop) {
                         PumpUntil([&] { return received.size() == 2; }, 2000);
                         inHandler = false;
                     },
+                    {},
                     {},
                     {},
                     {}});
