@@ -1,6 +1,7 @@
 #include "pseudo_terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +49,16 @@ bool PseudoTerminal::Open(std::string& error) {
         return false;
     }
     return true;
+}
+
+std::size_t PseudoTerminal::Unread() const {
+    int queued = 0;
+    if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &queued) != 0 || queued < 0) return 0;
+    return static_cast<std::size_t>(queued);
+}
+
+void PseudoTerminal::DropUnread() {
+    if (slave_ >= 0) tcflush(slave_, TCIFLUSH);
 }
 
 void PseudoTerminal::Close() {

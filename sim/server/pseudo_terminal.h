@@ -3,6 +3,7 @@
 // the port open; closing both ends is how a unit "unplugs".
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vexlon::sim {
@@ -21,6 +22,10 @@ class PseudoTerminal {
     int Master() const { return master_; }
     // The device path the host opens, e.g. /dev/pts/4.
     const std::string& SlavePath() const { return path_; }
+    // Bytes written to the host that no one has read yet.
+    std::size_t Unread() const;
+    // Drops the bytes no one has read.
+    void DropUnread();
 
   private:
     int master_ = -1;

@@ -17,6 +17,11 @@ constexpr std::uint8_t kFrameEnd = 0xC0;
 constexpr std::size_t kRxLimit = 4096;
 // Paced bytes move in batches, so the server does not wake for every byte.
 constexpr std::size_t kBatch = 64;
+// A host that has the port open reads within milliseconds; bytes left unread this long have no
+// reader, and a host that opens the port later must not take them for fresh reports. Once no
+// one has read for that long, what is sent is dropped far sooner, until a host reads again.
+constexpr std::uint64_t kUnheardUs = 2'000'000;
+constexpr std::uint64_t kStillUnheardUs = 100'000;
 
 }  // namespace
 
@@ -69,6 +74,23 @@ void ServedUnit::Service(std::uint64_t nowUs) {
     if (!Live()) return;
     unit_->Advance(nowUs / 1000);
     WriteToHost(nowUs);
+    DropUnheard(nowUs);
+}
+
+void ServedUnit::DropUnheard(std::uint64_t nowUs) {
+    if (pty_.Unread() == 0) {
+        // Bytes that were waiting are gone: a host reads the port again.
+        if (unreadSinceUs_ != 0) unheard_ = false;
+        unreadSinceUs_ = 0;
+        return;
+    }
+    if (unreadSinceUs_ == 0) unreadSinceUs_ = nowUs | 1;
+    if (nowUs < unreadSinceUs_ + UnheardAfterUs()) return;
+    pty_.DropUnread();
+    tx_.clear();
+    txBlocked_ = false;
+    unreadSinceUs_ = 0;
+    unheard_ = true;
 }
 
 void ServedUnit::DeliverToUnit(std::uint64_t nowUs) {
@@ -119,6 +141,10 @@ void ServedUnit::WriteToHost(std::uint64_t nowUs) {
     }
 }
 
+std::uint64_t ServedUnit::UnheardAfterUs() const {
+    return unheard_ ? kStillUnheardUs : kUnheardUs;
+}
+
 std::uint64_t ServedUnit::NextWakeUs() const {
     if (!Live()) return UnitEndpoint::kNever;
     std::uint64_t wake = UnitEndpoint::kNever;
@@ -129,6 +155,7 @@ std::uint64_t ServedUnit::NextWakeUs() const {
     if (dueMs != UnitEndpoint::kNever) wake = std::min(wake, dueMs * 1000);
     if (faults_.afterMs && contacted_)
         wake = std::min(wake, firstContactUs_ + *faults_.afterMs * 1000);
+    if (unreadSinceUs_ != 0) wake = std::min(wake, unreadSinceUs_ + UnheardAfterUs());
     return wake;
 }
 

@@ -41,6 +41,9 @@ class ServedUnit {
     void ReadFromHost(std::uint64_t nowUs);
     void DeliverToUnit(std::uint64_t nowUs);
     void WriteToHost(std::uint64_t nowUs);
+    // Drops what no host has read for a while, as a real unit's line loses what nobody hears.
+    void DropUnheard(std::uint64_t nowUs);
+    std::uint64_t UnheardAfterUs() const;
     // How many of the bytes count ends before the step at which the unit hangs up; count when
     // it does not come in them.
     std::size_t BytesBeforeHangupStep(const std::uint8_t* data, std::size_t count);
@@ -52,10 +55,12 @@ class ServedUnit {
     PseudoTerminal pty_;
     LinePacer rxPacer_;
     LinePacer txPacer_;
-    std::vector<std::uint8_t> rx_;  // from the host, waiting for the line
-    std::vector<std::uint8_t> tx_;  // from the unit, waiting for the line
-    bool txBlocked_ = false;        // the terminal's buffer is full
-    std::uint64_t nowUs_ = 0;       // the time of the current turn, for bytes the unit transmits
+    std::vector<std::uint8_t> rx_;     // from the host, waiting for the line
+    std::vector<std::uint8_t> tx_;     // from the unit, waiting for the line
+    bool txBlocked_ = false;           // the terminal's buffer is full
+    std::uint64_t unreadSinceUs_ = 0;  // when bytes to the host were first seen waiting; 0: none
+    bool unheard_ = false;             // no host has read for a while
+    std::uint64_t nowUs_ = 0;          // the time of the current turn, for bytes the unit transmits
     std::uint64_t fromHost_ = 0;
     std::uint64_t toHost_ = 0;
     std::uint64_t firstContactUs_ = 0;
