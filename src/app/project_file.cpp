@@ -9,6 +9,7 @@
 #include "app/host.h"
 #include "app/project_format.h"
 #include "app/project_settings.h"
+#include "core/atomic_file.h"
 #include "core/format.h"
 #include "link/protocol.h"
 #include "link/requests.h"
@@ -36,16 +37,8 @@ void Tell(Host& host, const std::string& text, BoxIcon icon) {
 }
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-    }
-    if (out) return true;
-    why = SystemError();
-    return false;
+    return SaveFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why);
 }
 
 // Reads no more than a project file can hold; what lies beyond is never part of one.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/atomic_file.h"
+
 namespace vexlon {
 
 namespace {
@@ -17,6 +19,14 @@ void SetError(std::string* error, const std::string& what) {
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
                     TextWriteMode mode, std::string* error) {
+    if (mode == TextWriteMode::Replace) {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line;
+            text += "\r\n";
+        }
+        return SaveFileAtomically(path, text, error);
+    }
     errno = 0;
     std::ofstream out(
         path, std::ios::binary | (mode == TextWriteMode::Append ? std::ios::app : std::ios::trunc));

@@ -9,6 +9,7 @@ namespace vexlon {
 enum class TextWriteMode { Replace, Append };
 
 // Writes each line followed by CR LF. Returns false (and says why in error) on any failure.
+// Replace never destroys the old file: it stays as it was when the new one cannot be written.
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
                     TextWriteMode mode, std::string* error = nullptr);
 

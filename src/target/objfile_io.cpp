@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include "core/atomic_file.h"
+
 namespace vexlon::objfile {
 namespace {
 
@@ -71,19 +73,7 @@ LoadResult LoadTextFile(const std::string& path,
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error) {
-    errno = 0;
-    std::FILE* raw = std::fopen(path.c_str(), "wb");
-    if (!raw) {
-        if (error) *error = "cannot create the file: " + ErrnoText(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(raw) == 0;
-    if (written && closed) return true;
-    if (error) *error = "cannot write the file: " + ErrnoText(written ? errno : writeErrno);
-    std::remove(path.c_str());
-    return false;
+    return SaveFileAtomically(path, bytes, error);
 }
 
 }  // namespace vexlon::objfile

@@ -29,7 +29,7 @@ LoadResult LoadTextFile(const std::string& path,
                         const std::function<LoadResult(std::string_view)>& parse);
 
 // Replaces the file with bytes; false with a reason in error (when given) otherwise. A file
-// that could not be written completely is removed.
+// that could not be written completely leaves the old one as it was.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error);
 
 }  // namespace vexlon::objfile
