@@ -22,8 +22,9 @@ struct QtPlatform {
     Platform For(Random& random, Dialogs& dialogs);
 };
 
-// Sends received bytes, receive errors and hang-ups of port n to channel n + 1 of the host, and
-// the ports' diagnostics to the given sink (none: dropped).
+// Sends received bytes, receive errors and hang-ups of port n to channel n + 1 of the host, the
+// ports' advice to the host's information log, and their diagnostics to the given sink (none:
+// dropped).
 void ConnectPorts(std::array<QtSerialPort, kMaxChannels>& ports, Host& host,
                   const std::function<void(const std::string&)>& diagnostic = {});
 

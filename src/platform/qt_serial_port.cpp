@@ -53,6 +53,9 @@ bool QtSerialPort::Open() {
     if (!port_.setDataTerminalReady(false)) Report("DTR off");
     if (!port_.setRequestToSend(false)) Report("RTS off");
     port_.clearError();
+    if (std::string advice = latency_.Opened(name_, NativeHandle(port_.handle()));
+        !advice.empty() && events_.information)
+        events_.information(advice);
     return true;
 }
 
@@ -81,7 +84,10 @@ void QtSerialPort::Report(const std::string& text) {
 
 void QtSerialPort::Close() {
     pending_.clear();
-    if (port_.isOpen()) port_.close();
+    if (port_.isOpen()) {
+        latency_.Closing();
+        port_.close();
+    }
 }
 
 bool QtSerialPort::IsOpen() const {

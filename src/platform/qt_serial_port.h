@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/serial.h"
+#include "platform/low_latency.h"
 
 namespace vexlon {
 
@@ -29,6 +30,8 @@ class QtSerialPort final : public QObject, public SerialPort {
         // Called from Open for a line setting the device refused (a pseudo-terminal has no DTR
         // or RTS); the port is open all the same.
         std::function<void(const std::string&)> diagnostic;
+        // Called from Open with advice for the operator's information log.
+        std::function<void(const std::string&)> information;
     };
 
     explicit QtSerialPort(QObject* parent = nullptr);
@@ -62,6 +65,7 @@ class QtSerialPort final : public QObject, public SerialPort {
     void Deliver(Event& event);
 
     QSerialPort port_;
+    AdapterLatency latency_;
     std::string name_;
     Events events_;
     std::deque<Event> pending_;
