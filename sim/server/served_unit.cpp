@@ -152,6 +152,7 @@ void ServedUnit::HangUp(const char* why) {
     pty_.Close();
     rx_.clear();
     tx_.clear();
+    adapter_.Clear();
     std::printf("vexlon-sim: unit %d hung up (%s)\n", number_, why);
     std::fflush(stdout);
 }

@@ -59,6 +59,8 @@ class UsbAdapter {
     void HandedOn(std::size_t count) { ready_ -= count < ready_ ? count : ready_; }
     // When the held bytes go out by the timer; kNever when none are held.
     std::uint64_t NextSendUs() const { return held_ > 0 ? expiryUs_ : kNever; }
+    // The bytes were dropped (the line hung up).
+    void Clear() { held_ = ready_ = 0; }
     // How many more bytes fill the packet being gathered.
     std::size_t RoomInPacket() const { return kPacketBytes - held_; }
 
