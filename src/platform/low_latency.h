@@ -32,7 +32,9 @@ class SerialDescriptors {
     virtual int LatencyTimerMs(const std::string& portName) = 0;
 };
 
-std::unique_ptr<SerialDescriptors> SystemSerialDescriptors();
+// The system's calls; ttyClassFolder is where the ttys' sysfs folders are.
+std::unique_ptr<SerialDescriptors> SystemSerialDescriptors(
+    const std::string& ttyClassFolder = "/sys/class/tty");
 
 #endif
 

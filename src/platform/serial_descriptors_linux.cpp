@@ -16,17 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The port's folder under /sys/class/tty: the tty's own name, through any symbolic link such
-// as /dev/serial/by-id/...
-fs::path TtyFolder(const std::string& portName) {
-    std::error_code error;
-    const fs::path device = fs::canonical(portName, error);
-    if (error) return {};
-    return fs::path("/sys/class/tty") / device.filename();
-}
-
 class SystemDescriptors final : public SerialDescriptors {
   public:
+    explicit SystemDescriptors(fs::path ttyClass) : ttyClass_(std::move(ttyClass)) {}
+
     int GetSerial(int fd, serial_struct& info) override {
         return ::ioctl(fd, TIOCGSERIAL, &info) == 0 ? 0 : errno;
     }
@@ -48,12 +41,24 @@ class SystemDescriptors final : public SerialDescriptors {
         if (!(file >> ms) || ms < 0) return -1;
         return ms;
     }
+
+  private:
+    // The port's tty folder: named as the tty itself, through any symbolic link such as
+    // /dev/serial/by-id/...
+    fs::path TtyFolder(const std::string& portName) const {
+        std::error_code error;
+        const fs::path device = fs::canonical(portName, error);
+        if (error) return {};
+        return ttyClass_ / device.filename();
+    }
+
+    fs::path ttyClass_;
 };
 
 }  // namespace
 
-std::unique_ptr<SerialDescriptors> SystemSerialDescriptors() {
-    return std::make_unique<SystemDescriptors>();
+std::unique_ptr<SerialDescriptors> SystemSerialDescriptors(const std::string& ttyClassFolder) {
+    return std::make_unique<SystemDescriptors>(ttyClassFolder);
 }
 
 AdapterLatency::AdapterLatency() : AdapterLatency(SystemSerialDescriptors()) {}
