@@ -2,7 +2,9 @@
 # Line-rate benchmark of vexlon-cli: the automatic run (blank check, program, verify) of a 64-KB
 # part on eight and on one simulated unit, with vexlon-sim carrying bytes no faster than the
 # real line (1,000,000 baud, 11 bit times a byte). Compares the run's wall time with the time
-# the line itself needs for the bytes it carried, and eight units with one.
+# the line itself needs for the bytes it carried, and eight units with one. The eight-unit run is
+# also made with the simulator modelling USB serial adapters (62-byte packets towards the host)
+# whose latency timer is 16 ms, the adapters' default, and 1 ms, what the host asks for.
 #
 # Usage: bench/cli_line_rate.sh [BUILD_FOLDER]   (default build/; nothing is built here)
 # RUNS=N sets the runs per case (default 5); the median run counts.
@@ -31,9 +33,10 @@ trap cleanup EXIT
 # 64 KB of a 256-byte ramp: every byte value occurs, so the frames carry their share of escapes.
 srec_cat -generate 0 0x10000 -repeat-data $(seq -s ' ' 0 255) -o "$work/image.hex" -intel
 
-start_sim() {  # UNITS
+start_sim() {  # UNITS [LATENCY_MS]
   rm -f "$work/units.table"
-  "$sim" --pace --units "$1" --table "$work/units.table" > "$work/sim.out" 2>&1 &
+  "$sim" --pace --units "$1" --latency-timer "${2:-0}" --table "$work/units.table" \
+    > "$work/sim.out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 200); do
     [ -f "$work/units.table" ] && return 0
@@ -68,8 +71,8 @@ ident_from=$(sim_bytes from)
 ident_to=$(sim_bytes to)
 
 # One run; appends "run_seconds cpu_seconds wall_seconds from_bytes to_bytes" to FILE.
-run_once() {  # UNITS FILE
-  start_sim "$1"
+run_once() {  # UNITS FILE [LATENCY_MS]
+  start_sim "$1" "${3:-0}"
   local rc=0
   # In the scratch folder, where the program leaves its run log.
   (cd "$work" && /usr/bin/time -f "%U %S %e" -o time "$cli" auto --chip "$part" \
@@ -98,11 +101,15 @@ for units in 8 1; do
   : > "$work/runs.$units"
   for _ in $(seq "$runs"); do run_once "$units" "$work/runs.$units"; done
 done
+for latency in 16 1; do
+  : > "$work/runs.8-$latency"
+  for _ in $(seq "$runs"); do run_once 8 "$work/runs.8-$latency" "$latency"; done
+done
 
 # Line time of a case, from its median byte counts. One request is in flight per unit and a
 # reply follows its request, so the line carries the two directions one after the other.
 # vexlon-sim gives its units no flash operation times, so nothing is added for them.
-line_time() {  # UNITS
+line_time() {  # CASE (the runs file's suffix)
   local from=$(($(median 4 "$work/runs.$1") - ident_from))
   local to=$(($(median 5 "$work/runs.$1") - ident_to))
   awk -v b=$((from + to)) -v us=$byte_us 'BEGIN { printf "%.4f", b * us / 1e6 }'
@@ -123,6 +130,7 @@ run8=$(median 1 "$work/runs.8")
 run1=$(median 1 "$work/runs.1")
 
 echo "vexlon-cli auto, 64-KB part ($part); vexlon-sim paced: 1,000,000 baud, $byte_us us a byte"
+echo "USB adapter latency timer of vexlon-sim: 0 (none) unless its row names 16 or 1 ms"
 echo "runs per case: $runs; medians, with the run time's min..max in brackets"
 echo "machine load average (1, 5, 15 min) before the runs: $load_before, after: $(load)"
 echo
@@ -132,20 +140,25 @@ echo "  host to unit  $(($(median 4 "$work/runs.1") - ident_from)) (frame sizes 
 echo "  unit to host  $(($(median 5 "$work/runs.1") - ident_to)) (frame sizes without escapes: $nominal_to)"
 echo "  simulated flash operation time: 0 (vexlon-sim's units take none)"
 echo
-printf '%-6s %-9s %-24s %-9s %-14s %s\n' units "line s" "run s [min..max]" run/line \
+printf '%-13s %-9s %-24s %-9s %-14s %s\n' units "line s" "run s [min..max]" run/line \
   "CLI CPU s" "CLI process wall s"
-for units in 8 1; do
-  f=$work/runs.$units
-  line=$([ "$units" = 8 ] && echo "$line8" || echo "$line1")
+for case in 8 1 8-16 8-1; do
+  f=$work/runs.$case
+  line=$(line_time "$case")
   span="$(median 1 "$f") [$(cut -d' ' -f1 "$f" | sort -g | head -1)..$(cut -d' ' -f1 "$f" |
     sort -g | tail -1)]"
-  printf '%-6s %-9s %-24s %-9s %-14s %s\n' "$units" "$line" "$span" \
+  label=$(echo "$case" | sed 's/^8-\(.*\)/8 at \1 ms/')
+  printf '%-13s %-9s %-24s %-9s %-14s %s\n' "$label" "$line" "$span" \
     "$(ratio "$(median 1 "$f")" "$line")" "$(median 2 "$f")" "$(median 3 "$f")"
 done
 echo
 echo "run time / line time, 8 units: $(ratio "$run8" "$line8") (target <= 1.05)"
 echo "run time / line time, 1 unit:  $(ratio "$run1" "$line1") (target <= 1.05)"
 echo "8 units / 1 unit:              $(ratio "$run8" "$run1") (target <= 1.05)"
+echo "run time / line time, 8 units, adapter latency timer 16 ms:" \
+  "$(ratio "$(median 1 "$work/runs.8-16")" "$(line_time 8-16)")"
+echo "run time / line time, 8 units, adapter latency timer 1 ms: " \
+  "$(ratio "$(median 1 "$work/runs.8-1")" "$(line_time 8-1)") (target <= 1.05)"
 echo "CLI CPU seconds (user + system, whole process with start-up and device search):"
 echo "  8 units $(median 2 "$work/runs.8") s, 1 unit $(median 2 "$work/runs.1") s;" \
   "CPU / run time, 8 units: $(ratio "$(median 2 "$work/runs.8")" "$run8")"

@@ -16,6 +16,11 @@ Options:
   --pace              carry bytes no faster than a 1,000,000 baud line with 8 data bits, no
                       parity and 2 stop bits does: 11 microseconds a byte (the default)
   --no-pace           carry bytes as fast as the terminals take them (for tests)
+  --latency-timer MS  send each unit's bytes to the host the way a USB serial adapter with this
+                      latency timer does: in packets of 62 bytes, a partial packet when the
+                      timer expires; 0 to 255 (default 0: no adapter, bytes go as the line
+                      carries them). Real adapters run at 16 by default, 1 when the host asks
+                      for low latency
   --chip-state STATE  the chip in every unit's socket: blank (default), programmed,
                       read-protected or write-protected
   --fault UNIT:KIND[:ARG][@WHERE]

@@ -42,14 +42,19 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<ServedUnit>> units;
     std::vector<vexlon::SerialDevice> devices;
     for (int n = 1; n <= options.units; ++n) {
-        auto unit = std::make_unique<ServedUnit>(n, MakeUnit(n, options),
-                                                 HangupFaultsOf(options, n), options.pace);
+        auto unit = std::make_unique<ServedUnit>(
+            n, MakeUnit(n, options), HangupFaultsOf(options, n), options.pace, options.latencyMs);
         if (!unit->Open(error)) return Fail("unit " + std::to_string(n) + ": " + error, 1);
         devices.push_back({"\\Device\\VCP" + std::to_string(n - 1), unit->PortPath()});
         std::printf("vexlon-sim: unit %d on %s (%s)\n", n, unit->PortPath().c_str(),
                     devices.back().deviceName.c_str());
         units.push_back(std::move(unit));
     }
+    if (options.latencyMs > 0)
+        std::printf(
+            "vexlon-sim: replies go to the host in 62-byte packets, with a %u-ms "
+            "latency timer\n",
+            options.latencyMs);
     TableFile table;
     if (!table.Write(options.tablePath, devices, error)) return Fail(error, 1);
     std::printf("vexlon-sim: serial device table %s\n", table.Path().c_str());

@@ -26,11 +26,16 @@ constexpr std::uint64_t kStillUnheardUs = 100'000;
 }  // namespace
 
 ServedUnit::ServedUnit(int number, std::unique_ptr<UnitEndpoint> unit, HangupFaults faults,
-                       bool pace)
-    : number_(number), unit_(std::move(unit)), faults_(faults), rxPacer_(pace), txPacer_(pace) {
+                       bool pace, unsigned latencyMs)
+    : number_(number),
+      unit_(std::move(unit)),
+      faults_(faults),
+      rxPacer_(pace),
+      txPacer_(pace),
+      adapter_(latencyMs) {
     unit_->transmit = [this](const std::uint8_t* data, std::size_t length) {
         if (!Live() || length == 0) return;
-        if (tx_.empty()) txPacer_.Arrived(nowUs_);
+        if (WaitingForLine() == 0) txPacer_.Arrived(nowUs_);
         tx_.insert(tx_.end(), data, data + length);
     };
 }
@@ -88,6 +93,7 @@ void ServedUnit::DropUnheard(std::uint64_t nowUs) {
     if (nowUs < unreadSinceUs_ + UnheardAfterUs()) return;
     pty_.DropUnread();
     tx_.clear();
+    adapter_.Clear();
     txBlocked_ = false;
     unreadSinceUs_ = 0;
     unheard_ = true;
@@ -126,17 +132,22 @@ std::size_t ServedUnit::BytesBeforeHangupStep(const std::uint8_t* data, std::siz
     return count;
 }
 
+// The line carries the unit's bytes into the adapter, which hands them on to the host when it
+// sends them; with no adapter, as soon as they are carried.
 void ServedUnit::WriteToHost(std::uint64_t nowUs) {
-    while (!tx_.empty() && !txBlocked_) {
-        const std::size_t due = txPacer_.Due(nowUs, tx_.size());
-        if (due == 0) return;
-        const ssize_t n = ::write(pty_.Master(), tx_.data(), due);
+    if (txBlocked_) return;
+    const std::size_t carried = txPacer_.Due(nowUs, WaitingForLine());
+    txPacer_.Consume(carried);
+    adapter_.Take(carried, nowUs);
+    adapter_.Advance(nowUs);
+    while (adapter_.Ready() > 0) {
+        const ssize_t n = ::write(pty_.Master(), tx_.data(), adapter_.Ready());
         if (n < 0) {
             if (errno == EAGAIN) txBlocked_ = true;
             return;
         }
         tx_.erase(tx_.begin(), tx_.begin() + n);
-        txPacer_.Consume(static_cast<std::size_t>(n));
+        adapter_.HandedOn(static_cast<std::size_t>(n));
         toHost_ += static_cast<std::uint64_t>(n);
     }
 }
@@ -149,8 +160,14 @@ std::uint64_t ServedUnit::NextWakeUs() const {
     if (!Live()) return UnitEndpoint::kNever;
     std::uint64_t wake = UnitEndpoint::kNever;
     if (!rx_.empty()) wake = std::min(wake, rxPacer_.DueAtUs(std::min(rx_.size(), kBatch)));
-    if (!tx_.empty() && !txBlocked_)
-        wake = std::min(wake, txPacer_.DueAtUs(std::min(tx_.size(), kBatch)));
+    if (!txBlocked_) {
+        // With an adapter, the line is watched packet by packet, so a full one goes on time.
+        const std::size_t batch = adapter_.On() ? adapter_.RoomInPacket() : kBatch;
+        if (const std::size_t waiting = WaitingForLine(); waiting > 0)
+            wake = std::min(wake, txPacer_.DueAtUs(std::min(waiting, batch)));
+        if (adapter_.Ready() > 0) wake = 0;
+        wake = std::min(wake, adapter_.NextSendUs());
+    }
     const std::uint64_t dueMs = unit_->NextDueMs();
     if (dueMs != UnitEndpoint::kNever) wake = std::min(wake, dueMs * 1000);
     if (faults_.afterMs && contacted_)
@@ -163,6 +180,7 @@ void ServedUnit::HangUp(const char* why) {
     pty_.Close();
     rx_.clear();
     tx_.clear();
+    adapter_.Clear();
     std::printf("vexlon-sim: unit %d hung up (%s)\n", number_, why);
     std::fflush(stdout);
 }

@@ -1,5 +1,6 @@
 // One simulated unit served on its own pseudo-terminal: the bytes between the terminal and the
-// unit, paced at line rate when asked, and the hang-up faults, which close the terminal.
+// unit, paced at line rate when asked and, towards the host, passed through the model of a USB
+// serial adapter when it has a latency timer; and the hang-up faults, which close the terminal.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +13,14 @@
 #include "pseudo_terminal.h"
 #include "sim_options.h"
 #include "unit_endpoint.h"
+#include "usb_adapter.h"
 
 namespace vexlon::sim {
 
 class ServedUnit {
   public:
-    ServedUnit(int number, std::unique_ptr<UnitEndpoint> unit, HangupFaults faults, bool pace);
+    ServedUnit(int number, std::unique_ptr<UnitEndpoint> unit, HangupFaults faults, bool pace,
+               unsigned latencyMs);
 
     bool Open(std::string& error) { return pty_.Open(error); }
     int Number() const { return number_; }
@@ -44,6 +47,8 @@ class ServedUnit {
     // Drops what no host has read for a while, as a real unit's line loses what nobody hears.
     void DropUnheard(std::uint64_t nowUs);
     std::uint64_t UnheardAfterUs() const;
+    // Bytes from the unit that the line has not carried yet.
+    std::size_t WaitingForLine() const { return tx_.size() - adapter_.Holding(); }
     // How many of the bytes count ends before the step at which the unit hangs up; count when
     // it does not come in them.
     std::size_t BytesBeforeHangupStep(const std::uint8_t* data, std::size_t count);
@@ -55,8 +60,9 @@ class ServedUnit {
     PseudoTerminal pty_;
     LinePacer rxPacer_;
     LinePacer txPacer_;
+    UsbAdapter adapter_;
     std::vector<std::uint8_t> rx_;     // from the host, waiting for the line
-    std::vector<std::uint8_t> tx_;     // from the unit, waiting for the line
+    std::vector<std::uint8_t> tx_;     // from the unit, in the adapter or waiting for the line
     bool txBlocked_ = false;           // the terminal's buffer is full
     std::uint64_t unreadSinceUs_ = 0;  // when bytes to the host were first seen waiting; 0: none
     bool unheard_ = false;             // no host has read for a while

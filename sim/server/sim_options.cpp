@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "usb_adapter.h"
+
 namespace vexlon::sim {
 
 namespace {
@@ -112,6 +114,9 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
     } else if (TakeValue(argc, argv, i, arg, "--event-log", v)) {
         if (v.empty()) return "--event-log wants a path";
         o.eventLogPath = v;
+    } else if (TakeValue(argc, argv, i, arg, "--latency-timer", v)) {
+        if (!ReadNumber(v, o.latencyMs) || o.latencyMs > UsbAdapter::kMaxLatencyMs)
+            return "--latency-timer wants milliseconds, 0 to 255, got '" + v + "'";
     } else if (TakeValue(argc, argv, i, arg, "--table", v)) {
         if (v.empty()) return "--table wants a path";
         o.tablePath = v;

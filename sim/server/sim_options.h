@@ -27,6 +27,8 @@ struct HangupFaults {
 struct SimOptions {
     int units = 8;
     bool pace = true;
+    // The latency timer of the modelled USB serial adapter, in milliseconds; 0: no adapter.
+    unsigned latencyMs = 0;
     ChipState chipState = ChipState::Blank;
     std::vector<FaultOption> faults;  // all kinds, in the order given
     // In off-line mode a part is put into each unit's socket this often; 0: never.

@@ -23,8 +23,8 @@ struct QtPlatform {
 };
 
 // Sends received bytes, receive errors and hang-ups of port n to channel n + 1 of the host, a
-// device's refusal of a line setting to the host's information log, and the ports' diagnostics
-// to the given sink (none: dropped).
+// device's refusal of a line setting and the ports' advice to the host's information log, and
+// their diagnostics to the given sink (none: dropped).
 void ConnectPorts(std::array<QtSerialPort, kMaxChannels>& ports, Host& host,
                   const std::function<void(const std::string&)>& diagnostic = {});
 

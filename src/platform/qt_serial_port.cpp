@@ -62,9 +62,14 @@ bool QtSerialPort::Open() {
     if (!port_.setDataTerminalReady(false)) Refuse("DTR off", refusals);
     if (!port_.setRequestToSend(false)) Refuse("RTS off", refusals);
     port_.clearError();
-    if (AcceptRefusals(refusals)) return true;
-    port_.close();
-    return false;
+    if (!AcceptRefusals(refusals)) {
+        port_.close();
+        return false;
+    }
+    if (std::string advice = latency_.Opened(name_, NativeHandle(port_.handle()));
+        !advice.empty() && events_.information)
+        events_.information(advice);
+    return true;
 }
 
 // QSerialPort applies the line settings inside open and fails the open when the device refuses
@@ -137,6 +142,7 @@ void QtSerialPort::Close() {
                      qPrintable(QCoreApplication::applicationName()), name_.c_str(),
                      static_cast<long long>(unsent));
     }
+    latency_.Closing();
     port_.close();
 }
 

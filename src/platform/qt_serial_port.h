@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/serial.h"
+#include "platform/low_latency.h"
 
 namespace vexlon {
 
@@ -32,6 +33,8 @@ class QtSerialPort final : public QObject, public SerialPort {
         // Called from Open for a line setting a serial device refused; the port stays closed,
         // so that a unit is never driven at other settings than the link's.
         std::function<void(const std::string&)> refused;
+        // Called from Open with advice for the operator's information log.
+        std::function<void(const std::string&)> information;
     };
 
     explicit QtSerialPort(QObject* parent = nullptr);
@@ -78,6 +81,7 @@ class QtSerialPort final : public QObject, public SerialPort {
     void Deliver(Event& event);
 
     QSerialPort port_;
+    AdapterLatency latency_;
     std::string name_;
     Events events_;
     std::deque<Event> pending_;

@@ -20,6 +20,7 @@ class QtSerialPortTest : public ::testing::Test {
     int receiveErrors = 0;
     int hangups = 0;
     std::vector<std::string> diagnostics;
+    std::vector<std::string> information;
 
     void SetUp() override {
         port.SetEvents({[this](const std::uint8_t* d, std::size_t n) {
@@ -28,7 +29,8 @@ class QtSerialPortTest : public ::testing::Test {
                         [this] { ++receiveErrors; },
                         [this] { ++hangups; },
                         [this](const std::string& text) { diagnostics.push_back(text); },
-                        {}});
+                        {},
+                        [this](const std::string& text) { information.push_back(text); }});
         port.SetName(pty.Path());
     }
 };
@@ -47,6 +49,8 @@ TEST_F(QtSerialPortTest, OpensWithTheLineSettingsAndCarriesEveryByteValueBothWay
     // A pseudo-terminal has no modem lines; that is reported, and the port is open all the same.
     ASSERT_EQ(diagnostics.size(), 2u);
     EXPECT_NE(diagnostics[0].find("DTR off not applied"), std::string::npos);
+    // Nor is it a USB adapter with a latency timer to advise on.
+    EXPECT_TRUE(information.empty());
 
     Bytes all(256);
     std::iota(all.begin(), all.end(), 0);

@@ -34,6 +34,8 @@ TEST(Simulator, RejectsUnsoundOptions) {
         {{"--fault", "1:hangup-at-step:0"}, "hangup-at-step wants a step number"},
         {{"--fault", "1:melt"}, "unknown kind 'melt'"},
         {{"--chip-state", "warm"}, "--chip-state must be"},
+        {{"--latency-timer", "256"}, "--latency-timer wants milliseconds, 0 to 255"},
+        {{"--latency-timer", "-1"}, "--latency-timer wants milliseconds, 0 to 255"},
         {{"--bogus"}, "unknown or incomplete option '--bogus'"},
     };
     for (const auto& c : cases) {
