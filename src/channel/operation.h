@@ -12,6 +12,7 @@ inline constexpr std::uint8_t kStatusOk = 0x00;
 inline constexpr std::uint8_t kStatusDone = 0x06;  // also success; the gauge still turns red
 inline constexpr std::uint8_t kStatusNotBlank = 0x15;
 inline constexpr std::uint8_t kStatusVerifyMismatch = 0x31;
+inline constexpr std::uint8_t kStatusCommError = 0xE0;  // a receive error of the port
 
 inline bool IsSuccess(std::uint8_t status) {
     return status == kStatusOk || status == kStatusDone;

@@ -12,6 +12,9 @@ namespace vexlon {
 
 struct ReceiveGuard {
     bool active = false;
+    // Set by a receive error: what is left of the bytes being handled came before the error and
+    // is dropped with the rest of the receive buffer.
+    bool dropRest = false;
     std::vector<std::uint8_t> pending;
     std::vector<std::uint8_t> draining;
 
@@ -25,6 +28,11 @@ struct ReceiveGuard {
         const std::size_t room = pending.capacity() - pending.size();
         if (count > room) count = room;
         pending.insert(pending.end(), data, data + count);
+    }
+    // A receive error: nothing received before it can be trusted any more.
+    void Drop() {
+        pending.clear();
+        dropRest = active;
     }
 };
 

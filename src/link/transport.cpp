@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/host.h"
+#include "channel/operation.h"
 #include "channel/replies.h"
 #include "channel/run_report.h"
 #include "core/format.h"
@@ -62,7 +63,8 @@ void ProcessFrames(Host& host, int ch) {
 void Consume(Host& host, int ch, const std::uint8_t* data, std::size_t count) {
     LinkBuffers& link = host.Link(ch);
     ChannelState& c = host.ch[ch];
-    while (count > 0) {
+    const ReceiveGuard& guard = host.receiveGuards[static_cast<std::size_t>(ch - 1)];
+    while (count > 0 && !guard.dropRest) {
         std::size_t space = link.receive.size() - c.RxLength;
         if (space == 0) {
             DropStaleBytes(link, c);
@@ -89,6 +91,7 @@ void ReceiveData(Host& host, int ch, const std::uint8_t* data, std::size_t count
         return;
     }
     guard.active = true;
+    guard.dropRest = false;
     Consume(host, ch, data, count);
     while (!guard.pending.empty()) {
         guard.draining.swap(guard.pending);
@@ -102,7 +105,10 @@ void ReceiveData(Host& host, int ch, const std::uint8_t* data, std::size_t count
 void ReceiveError(Host& host, int ch) {
     ChannelState& c = host.ch[ch];
     c.RxLength = 0;
-    c.Busy = 0;
+    host.receiveGuards[static_cast<std::size_t>(ch - 1)].Drop();
+    // The running operation cannot trust its next reply any more: it ends here, failed, like
+    // any other failure, so that a new command never starts on top of it.
+    if (c.Busy) ReportStatus(host, ch, kStatusCommError);
 }
 
 void Hangup(Host& host, int ch) {

@@ -12,7 +12,7 @@ struct Host;
 // Receive-data event of channel ch: collects the bytes, cuts every complete frame and hands it
 // to HandleReply (Connected) or IdentifyReply (not Connected); keeps an incomplete frame.
 void ReceiveData(Host& host, int ch, const std::uint8_t* data, std::size_t count);
-// Receive-error event: drops the waiting bytes and abandons the operation without a message.
+// Receive-error event: drops the waiting bytes and ends the running operation as failed.
 void ReceiveError(Host& host, int ch);
 // Hang-up event: closes the port, disconnects the channel and removes its port-list entry.
 void Hangup(Host& host, int ch);

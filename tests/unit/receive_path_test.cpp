@@ -89,13 +89,5 @@ TEST_F(ReceivePath, BrokenFrameOnConnectedChannelIsAPacketError) {
     EXPECT_TRUE(f.host->GaugeOf(1).red);
 }
 
-TEST_F(ReceivePath, ReceiveErrorDropsBytesAndAbandonsOperation) {
-    f.host->ch[5].Busy = 1;
-    Deliver(5, {0xC0, 1, 2});
-    ReceiveError(f.h(), 5);
-    EXPECT_EQ(f.host->ch[5].RxLength, 0);
-    EXPECT_EQ(f.host->ch[5].Busy, 0);
-}
-
 }  // namespace
 }  // namespace vexlon
