@@ -1,6 +1,6 @@
 // The verify mismatch box stays open while the line goes on: the 10-ms tick runs, the other
-// channels finish, a unit hangs up. Once the box is answered every channel has ended exactly
-// once, with the verdict it earned, and none is left busy.
+// channels finish, a unit hangs up, a port reports a receive error. Once the box is answered every
+// channel has ended exactly once, with the verdict it earned, and none is left busy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,8 @@ namespace {
 using sim::Operation;
 
 constexpr const char* kMismatch = "数据校验错误！";
+constexpr const char* kCommError = "串口通讯错误！";
+constexpr const char* kTimeOut = "芯片 3 ：操作超时！";
 constexpr const char* kVerified = "芯片 ：Flash数据校验成功！";
 
 struct OpenBox {
@@ -25,7 +27,8 @@ struct OpenBox {
     unsigned openMs;                 // how long each box stays open
     std::vector<BoxAnswer> answers;  // the operator's answers, in order
     std::size_t boxes;               // boxes shown
-    bool timedOut;                   // channel 3's verdict: its time-out, else the mismatch
+    const char* verdict;             // channel 3's one end
+    bool receiveError = false;       // channel 3's port reports a receive error meanwhile
 };
 
 void PrintTo(const OpenBox& c, std::ostream* os) {
@@ -72,6 +75,9 @@ TEST_P(VerifyBoxOpen, EveryChannelEndsOnceWithItsOwnVerdict) {
         scheduled = true;
         EXPECT_EQ(h.ch[4].Busy, 1);
         f.clock.After(150, [&] { Hangup(h, 4); });
+        if (c.receiveError) f.clock.After(300, [&] { ReceiveError(h, 3); });
+        // Channel 1 has finished by then: an idle channel's receive error ends nothing.
+        f.clock.After(1000, [&] { ReceiveError(h, 1); });
     };
     RunChannelLoop(h, StartVerify);
     rig.Pump();
@@ -100,9 +106,11 @@ TEST_P(VerifyBoxOpen, EveryChannelEndsOnceWithItsOwnVerdict) {
     EXPECT_EQ(h.ch[4].Connected, 0);
 
     const auto lines3 = Lines(3);
-    EXPECT_EQ(TimeOuts(3), c.timedOut ? 1 : 0);
-    EXPECT_EQ(Count(lines3, kMismatch), c.timedOut ? 0 : 1);
-    EXPECT_EQ(h.ch.OutcomeOf(3).message, c.timedOut ? "芯片 3 ：操作超时！" : kMismatch);
+    const std::string verdict = c.verdict;
+    EXPECT_EQ(TimeOuts(3), verdict == kTimeOut ? 1 : 0);
+    EXPECT_EQ(Count(lines3, kMismatch), verdict == kMismatch ? 1 : 0);
+    EXPECT_EQ(Count(lines3, kCommError), verdict == kCommError ? 1 : 0);
+    EXPECT_EQ(h.ch.OutcomeOf(3).message, verdict);
     EXPECT_TRUE(h.ch.OutcomeOf(3).failed);
     EXPECT_TRUE(h.GaugeOf(3).red);
     EXPECT_EQ(rig.Unit(3).Count(Operation::ReadMain), 3u);  // nothing read after the bad block
@@ -111,12 +119,15 @@ TEST_P(VerifyBoxOpen, EveryChannelEndsOnceWithItsOwnVerdict) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, VerifyBoxOpen,
     ::testing::Values(
-        OpenBox{"AbortBeforeTheTimeOut", 3000, {BoxAnswer::Abort}, 1, false},
-        OpenBox{"YesTwiceBeforeTheTimeOut", 2000, {BoxAnswer::Yes, BoxAnswer::Yes}, 2, false},
-        OpenBox{"AbortAfterTheTimeOut", 11000, {BoxAnswer::Abort}, 1, true},
+        OpenBox{"AbortBeforeTheTimeOut", 3000, {BoxAnswer::Abort}, 1, kMismatch},
+        OpenBox{"YesTwiceBeforeTheTimeOut", 2000, {BoxAnswer::Yes, BoxAnswer::Yes}, 2, kMismatch},
+        OpenBox{"AbortAfterTheTimeOut", 11000, {BoxAnswer::Abort}, 1, kTimeOut},
         // The channel has ended by then: no box for the row's next difference.
-        OpenBox{"YesAfterTheTimeOut", 11000, {BoxAnswer::Yes, BoxAnswer::Yes}, 1, true},
-        OpenBox{"TimedOutInTheSecondBox", 6000, {BoxAnswer::Yes, BoxAnswer::Yes}, 2, true}),
+        OpenBox{"YesAfterTheTimeOut", 11000, {BoxAnswer::Yes, BoxAnswer::Yes}, 1, kTimeOut},
+        OpenBox{"TimedOutInTheSecondBox", 6000, {BoxAnswer::Yes, BoxAnswer::Yes}, 2, kTimeOut},
+        OpenBox{"ReceiveErrorThenAbort", 3000, {BoxAnswer::Abort}, 1, kCommError, true},
+        OpenBox{
+            "ReceiveErrorThenYes", 3000, {BoxAnswer::Yes, BoxAnswer::Yes}, 1, kCommError, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
