@@ -124,5 +124,24 @@ TEST_F(OfflineStartPause, ReportsOfTheFirstUnitsAreCountedWhileTheRestSettle) {
     EXPECT_EQ(std::memcmp(rig.Unit(2).chip().flash(), h.images.image.data(), 64 * 1024), 0);
 }
 
+// The first unit hangs up while the second port settles: the later channels keep their own
+// ports and their units are restarted.
+TEST_F(OfflineStartPause, HangupWhileTheNextPortSettlesShiftsNoPort) {
+    rig.KeepRunningDuringWaits();
+    f.clock.After(45, [&] { Hangup(h, 1); });
+    StartOfflineProgrm1Click(h);
+    ASSERT_EQ(f.clock.Pending(), 0u);
+    rig.Pump();
+
+    EXPECT_FALSE(f.Port(1).open);
+    EXPECT_EQ(h.form.ComboBoxCOM.items, (Strings{"COM2", "COM3", "COM4"}));
+    for (int ch = 2; ch <= 4; ++ch) {
+        EXPECT_TRUE(f.Port(ch).open) << ch;
+        EXPECT_EQ(h.ch[ch].PortName, Com(ch)) << ch;
+        EXPECT_EQ(f.Port(ch).name, Com(ch)) << ch;
+        EXPECT_EQ(rig.Unit(ch).Count(Operation::Restart), 2u) << ch;
+    }
+}
+
 }  // namespace
 }  // namespace vexlon
