@@ -209,7 +209,9 @@ Fault kinds carried out by the unit model; @WHERE picks the requests hit (defaul
   broken-frame        the reply's frame holds an invalid escape
   status:CODE         the request is not carried out; the reply is status CODE (0x.. or
                       decimal); @offline-run: an off-line run ends with result CODE
-  garbage[:COUNT]     COUNT noise bytes (default 4, at most 256) go out before the reply
+  garbage[:COUNT]     COUNT noise bytes (default 4, at most 256) go out before the reply;
+                      they hold 0xDB and end in two 0xC0, the last of which the reply's
+                      frame opens after
   slow:MS             the reply goes out MS milliseconds later
 WHERE is REQUEST (every one of them), REQUEST#N (the N-th of them) or #N (the N-th request
 of any kind, every frame counted, the sync frame is 1). REQUEST is one of:

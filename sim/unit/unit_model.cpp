@@ -11,7 +11,10 @@ namespace vexlon::sim {
 namespace {
 
 constexpr std::size_t kFramePadding = 5;  // the 0xFF bytes EncodeFrame puts behind a frame
-constexpr std::uint8_t kNoise[] = {0x55, 0xAA, 0x12, 0xFF, 0x00, 0x7E};
+// Line noise holds escape bytes too, alone and in pairs a frame would allow.
+constexpr std::uint8_t kNoise[] = {0x55, 0xAA, 0xDB, 0x12, 0xFF, 0xDB, 0xDC, 0x00, 0x7E};
+// Noise ends in this many delimiters: several in a row before a frame, the last one opens it.
+constexpr std::size_t kNoiseDelimiters = 2;
 
 }  // namespace
 
@@ -99,7 +102,7 @@ void UnitModel::Send(std::size_t length, std::uint64_t delayMs, const Effects& f
     Outgoing& o = staging_;
     std::size_t n = 0;
     for (; n < fx.garbage; ++n)
-        o.bytes[n] = kNoise[n % sizeof kNoise];
+        o.bytes[n] = n + kNoiseDelimiters >= fx.garbage ? kFrameEnd : kNoise[n % sizeof kNoise];
     if (fx.wrongCheck && length >= 2) reply_[length - 2] ^= 0x5A;
     const std::size_t framed =
         EncodeFrame(reply_.data(), length, o.bytes.data() + n, o.bytes.size() - n);

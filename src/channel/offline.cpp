@@ -1,5 +1,8 @@
 #include "channel/offline.h"
 
+#include <string>
+#include <vector>
+
 #include "app/host.h"
 #include "link/port_close.h"
 #include "link/requests.h"
@@ -28,11 +31,13 @@ void StartOfflineProgrm1Click(Host& host) {
     }
     ClosePorts(host, 1, count);
     EnumeratePorts(host);
-    for (std::size_t i = 0; i < list.items.size() && i < static_cast<std::size_t>(count); ++i) {
+    // Bound to the list as it stands now: a unit hanging up during a pause takes its entry out.
+    const std::vector<std::string> ports = list.items;
+    for (std::size_t i = 0; i < ports.size() && i < static_cast<std::size_t>(count); ++i) {
         const int n = static_cast<int>(i) + 1;
         ChannelState& c = host.ch[n];
         c.TimeoutTicks = kTimeoutOfflineOpen;
-        c.PortName = list.items[i];
+        c.PortName = ports[i];
         SerialPort& port = host.Port(n);
         port.SetName(c.PortName);
         port.Open();

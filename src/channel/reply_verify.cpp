@@ -21,6 +21,7 @@ constexpr std::uint16_t kOptionBytesTicks = 500;
 constexpr std::size_t kRow = 16;
 
 struct Comparison {
+    std::uint8_t op;               // the operation the block was read for
     const std::uint8_t* chip;      // the block read back
     const std::uint8_t* expected;  // what it must hold
     std::size_t count;             // bytes to compare from the block's start
@@ -28,9 +29,14 @@ struct Comparison {
     const char* text;              // mismatch text: channel, address, expected, chip
 };
 
+// The line goes on while a box is open: the operation may end meanwhile (timed out, abandoned).
+bool StillRunning(const Host& host, int ch, std::uint8_t op) {
+    return host.ch[ch].Busy && host.ch[ch].OpCode == op;
+}
+
 // Shows a box for each difference of the first row that has one; Yes goes on with that row,
-// Abort stops at once. The row is copied first: while the box is open the channel's packet
-// buffer may be reused.
+// Abort stops at once, and so does an operation that ended while the box was open. The row is
+// copied first: while the box is open the channel's packet buffer may be reused.
 bool Compare(Host& host, int ch, const Comparison& c) {
     for (std::size_t at = 0; at < c.count; at += kRow) {
         const std::size_t n = std::min(kRow, c.count - at);
@@ -45,7 +51,7 @@ bool Compare(Host& host, int ch, const Comparison& c) {
             const BoxAnswer answer =
                 host.dialogs().MessageBox(Format(c.text, ch, address, wantRow[col], chipRow[col]),
                                           BoxIcon::Error, BoxButtons::YesAbort);
-            if (answer == BoxAnswer::Abort) return false;
+            if (answer == BoxAnswer::Abort || !StillRunning(host, ch, c.op)) return false;
         }
         return false;
     }
@@ -63,7 +69,7 @@ bool CompareMain(Host& host, int ch, const std::uint8_t* chip) {
     }
     const auto address = static_cast<std::uint32_t>(host.chip.flashStart + offset);
     return Compare(host, ch,
-                   {chip, expected, kBlockSize, address,
+                   {host.ch[ch].OpCode, chip, expected, kBlockSize, address,
                     "Chip %d: Buffer Address 0x%08x = 0x%02x, Chip = 0x%02x"});
 }
 
@@ -74,9 +80,10 @@ bool CompareDataArea(Host& host, int ch, const std::uint8_t* chip) {
     const std::size_t count = offset < size ? std::min(size - offset, kBlockSize) : 0;
     std::array<std::uint8_t, kBlockSize> expected;
     CopyDataBlock(host, offset, expected.data());
-    return Compare(host, ch,
-                   {chip, expected.data(), count, static_cast<std::uint32_t>(offset),
-                    "Chip %d:Buffer Address 0x%08x = 0x%02x, Chip = 0x%02x"});
+    return Compare(
+        host, ch,
+        {host.ch[ch].OpCode, chip, expected.data(), count, static_cast<std::uint32_t>(offset),
+         "Chip %d:Buffer Address 0x%08x = 0x%02x, Chip = 0x%02x"});
 }
 
 void VerifyEnd(Host& host, int ch) {
@@ -135,8 +142,10 @@ void VerifyReply(Host& host, int ch, std::uint8_t status, std::size_t length) {
     if (!HasReplyData(host, ch, status, length, kBlockSize)) return;
     const std::uint8_t* chip = host.Link(ch).packet.data() + kHeaderSize;
     const bool main = host.ch[ch].Phase == kPhaseMain;
+    const std::uint8_t op = host.ch[ch].OpCode;
     if (!(main ? CompareMain(host, ch, chip) : CompareDataArea(host, ch, chip))) {
-        ReportStatus(host, ch, kStatusVerifyMismatch);
+        // An operation that ended while its box was open has had its one end already.
+        if (StillRunning(host, ch, op)) ReportStatus(host, ch, kStatusVerifyMismatch);
         return;
     }
     if (main)

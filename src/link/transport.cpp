@@ -1,6 +1,8 @@
 #include "link/transport.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/host.h"
 #include "channel/operation.h"
@@ -171,13 +173,17 @@ void DiscoverDevices(Host& host) {
     }
     ClosePorts(host, 1, host.ch.ChannelCount);
     EnumeratePorts(host);
-    for (std::size_t i = 0; i < list.items.size() && i < host.ch.ChannelCount; ++i) {
+    // Channels are bound to the list as it stands now. A unit that hangs up during one of the
+    // waits below takes its entry out of the list, and the ports of the channels after it must
+    // not shift.
+    const std::vector<std::string> ports = list.items;
+    for (std::size_t i = 0; i < ports.size() && i < host.ch.ChannelCount; ++i) {
         const int n = static_cast<int>(i) + 1;
         ChannelState& c = host.ch[n];
         host.log.AddInfoLine(Format("查找设备%d............", n));
         c.Connected = 0;
         c.TimeoutTicks = kTimeoutIdentify;
-        c.PortName = list.items[i];
+        c.PortName = ports[i];
         SerialPort& port = host.Port(n);
         port.SetName(c.PortName);
         port.Open();

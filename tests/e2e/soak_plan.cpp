@@ -2,12 +2,33 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace vexlon::test {
 
 namespace {
 
-constexpr int kBlocks = 16;  // 4-KB blocks of the 64-KB part, programmed and verified
+// The requests of a job's run after the blank check (and the erase, when there is one): 4-KB
+// blocks programmed and verified, data-area blocks likewise, the option-byte write.
+struct JobSteps {
+    std::uint32_t mainBlocks;
+    std::uint32_t dataBlocks;
+    std::uint32_t optionWrites;
+    // Request 1 is the search's sync frame, 2 the blank check; the last request of a run that
+    // does not erase.
+    std::uint32_t LastRequest() const { return 2 + 2 * (mainBlocks + dataBlocks) + optionWrites; }
+};
+
+JobSteps StepsOf(SoakJob job) {
+    switch (job) {
+        case SoakJob::DataArea:
+            return {16, 1, 0};
+        case SoakJob::OptionBytes:
+            return {8, 0, 1};
+        default:
+            return {16, 0, 0};
+    }
+}
 
 // How often each fault is drawn, out of the sum. Faults that end in a time-out cost seconds of
 // waiting and are drawn less often.
@@ -39,27 +60,37 @@ SoakFault DrawFault(std::mt19937& random) {
     return SoakFault::None;
 }
 
-// A step of the run that every run reaches: the blank check, a programming or a verify block.
-std::string RunStep(std::mt19937& random) {
-    const std::uint32_t n = Pick(random, 1 + 2 * kBlocks);
+// A step of the run that every run reaches: the blank check, a programming or a verify block
+// of either area, the option-byte write.
+std::string RunStep(std::mt19937& random, const JobSteps& j) {
+    const std::uint32_t steps = 1 + 2 * (j.mainBlocks + j.dataBlocks) + j.optionWrites;
+    std::uint32_t n = Pick(random, steps);
     if (n == 0) return "blank-check";
-    const bool program = n <= kBlocks;
-    const std::uint32_t block = program ? n : n - kBlocks;
-    return std::string(program ? "program-main#" : "read-main#") + std::to_string(block);
+    n -= 1;
+    for (const auto& [name, count] :
+         {std::pair<const char*, std::uint32_t>{"program-main#", j.mainBlocks},
+          {"read-main#", j.mainBlocks},
+          {"program-eep#", j.dataBlocks},
+          {"read-eep#", j.dataBlocks},
+          {"write-option-bytes#", j.optionWrites}}) {
+        if (n < count) return name + std::to_string(n + 1);
+        n -= count;
+    }
+    return "blank-check";
 }
 
 // Fills the fault's vexlon-sim option and its effect; erases tells whether the run erases.
-void Describe(SoakUnitPlan& u, std::mt19937& random, bool erases) {
+void Describe(SoakUnitPlan& u, std::mt19937& random, bool erases, const JobSteps& j) {
     using What = SoakExpect::What;
     std::string f;
     switch (u.fault) {
         case SoakFault::None:
             break;
         case SoakFault::Garbage:
-            f = "garbage:" + std::to_string(1 + Pick(random, 256)) + "@" + RunStep(random);
+            f = "garbage:" + std::to_string(1 + Pick(random, 256)) + "@" + RunStep(random, j);
             break;
         case SoakFault::Slow:
-            f = "slow:" + std::to_string(20 + Pick(random, 380)) + "@" + RunStep(random);
+            f = "slow:" + std::to_string(20 + Pick(random, 380)) + "@" + RunStep(random, j);
             break;
         case SoakFault::NotBlank:
             f = "status:0x15@blank-check";
@@ -71,31 +102,31 @@ void Describe(SoakUnitPlan& u, std::mt19937& random, bool erases) {
         case SoakFault::Status: {
             const std::uint8_t code = kFailures[Pick(random, kFailures.size())];
             const bool atErase = Pick(random, 4) == 0;
-            f = "status:" + Hex(code) + "@" + (atErase ? "erase#1" : RunStep(random));
+            f = "status:" + Hex(code) + "@" + (atErase ? "erase#1" : RunStep(random, j));
             if (!atErase || erases) u.expect = {What::Status, code};
             break;
         }
         case SoakFault::WrongCheck:
-            f = "wrong-check@" + RunStep(random);
+            f = "wrong-check@" + RunStep(random, j);
             u.expect = {What::Status, 0x23};
             break;
         case SoakFault::BrokenFrame:
-            f = "broken-frame@" + RunStep(random);
+            f = "broken-frame@" + RunStep(random, j);
             u.expect = {What::Status, 0x2A};
             break;
         case SoakFault::NoReply:
-            f = "no-reply@" + RunStep(random);
+            f = "no-reply@" + RunStep(random, j);
             u.expect = {What::TimeOut};
             break;
         case SoakFault::HangUp:
-            // Request 1 is the search's sync frame, 2 the blank check, 3 an erase or the first
-            // block; from 4 on every run is programming or verifying, up to request 34.
-            f = "hangup-at-step:" + std::to_string(4 + Pick(random, 31));
+            // Request 3 is an erase or the first block; from 4 on every run is programming,
+            // verifying or writing option bytes, up to its last request.
+            f = "hangup-at-step:" + std::to_string(4 + Pick(random, j.LastRequest() - 3));
             u.expect = {What::TimeOut};
             break;
         case SoakFault::TooSlow:
             // From the second block on a programming reply has 3 s; this one comes after 8.
-            f = "slow:8000@program-main#" + std::to_string(2 + Pick(random, kBlocks - 1));
+            f = "slow:8000@program-main#" + std::to_string(2 + Pick(random, j.mainBlocks - 1));
             u.expect = {What::TimeOut};
             break;
         case SoakFault::Silent:
@@ -110,6 +141,13 @@ void Describe(SoakUnitPlan& u, std::mt19937& random, bool erases) {
 }
 
 }  // namespace
+
+const char* SoakJobName(SoakJob job) {
+    static constexpr const char* kNames[] = {"main area", "main and data area",
+                                             "main area and option bytes"};
+    const auto i = static_cast<std::size_t>(job);
+    return i < std::size(kNames) ? kNames[i] : "?";
+}
 
 const char* SoakFaultName(SoakFault fault) {
     static constexpr const char* kNames[] = {
@@ -136,6 +174,10 @@ SoakRunPlan DrawSoakRun(std::mt19937& random, int number, int units) {
     static constexpr const char* kStates[] = {"blank",      "blank",          "blank",
                                               "programmed", "read-protected", "write-protected"};
     run.chipState = kStates[Pick(random, std::size(kStates))];
+    // The first runs take each job in turn.
+    run.job = static_cast<SoakJob>(
+        number < static_cast<int>(SoakJob::kCount) ? number : static_cast<int>(Pick(random, 3)));
+    const JobSteps steps = StepsOf(run.job);
     for (int n = 0; n < units; ++n) {
         SoakUnitPlan u;
         const int index = number * units + n;
@@ -143,7 +185,7 @@ SoakRunPlan DrawSoakRun(std::mt19937& random, int number, int units) {
                                                               : DrawFault(random);
         const bool erases = run.chipState != "blank" || u.fault == SoakFault::NotBlank ||
                             u.fault == SoakFault::Protected;
-        Describe(u, random, erases);
+        Describe(u, random, erases, steps);
         u.noise = Pick(random, 6) == 0;
         if (u.noise) {
             u.simFaults.push_back("garbage:" + std::to_string(1 + Pick(random, 64)));

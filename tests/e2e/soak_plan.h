@@ -28,6 +28,12 @@ enum class SoakFault {
 
 const char* SoakFaultName(SoakFault fault);
 
+// What a run programs: the main area of a 64-KB part; the main area and the 1-KB data area of
+// the same part; the main area of a 32-KB part and then its option bytes.
+enum class SoakJob { MainArea, DataArea, OptionBytes, kCount };
+
+const char* SoakJobName(SoakJob job);
+
 struct SoakExpect {
     enum class What { Good, Status, TimeOut, NotStarted } what = What::Good;
     std::uint8_t status = 0;  // What::Status
@@ -44,6 +50,7 @@ struct SoakUnitPlan {
 
 struct SoakRunPlan {
     std::string chipState;  // vexlon-sim's --chip-state
+    SoakJob job = SoakJob::MainArea;
     std::vector<SoakUnitPlan> units;
     std::vector<std::string> SimArguments() const;
 };

@@ -4,7 +4,10 @@
 // search finds them again on new terminals, as when the units are unplugged and plugged in
 // again. After every run each channel's outcome, as the host reports it, must be what its unit's
 // faults make of the run; the on-line counter must count the good runs and no channel may stay
-// busy. The process's CPU time is taken against the wall time, so a busy loop would show.
+// busy. Each verdict is read three ways: the outcome record, the channel's last line in the
+// information log and the colour of its gauge. Runs program the main area, the main and data
+// areas, or the main area and the option bytes; the units' noise holds escape and delimiter
+// bytes. The process's CPU time is taken against the wall time, so a busy loop would show.
 //
 // The e2e tier runs a few runs. scripts/soak runs the long version: VEXLON_SOAK_RUNS sets the
 // number of runs, VEXLON_SOAK_SEED the seed of the draw, VEXLON_SOAK_REPORT a file for the
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +27,7 @@
 
 #include "app/commands.h"
 #include "channel/dispatch.h"
+#include "channel/operation.h"
 #include "event_pump.h"
 #include "link/transport.h"
 #include "qt_host.h"
@@ -67,26 +72,49 @@ std::string ExpectText(const SoakExpect& e) {
     return "?";
 }
 
-// The part and an image, chosen as the operator would.
-void PrepareJob(QtHost& q) {
-    const auto entry = FindPart("LKS32MC088R8Tx");
+// The part, the image and the areas of a run's job, chosen as the operator would.
+void PrepareJob(QtHost& q, SoakJob job) {
+    const bool options = job == SoakJob::OptionBytes;
+    const auto entry = FindPart(options ? "CPT2816QN16-A1" : "LKS32MC088R8Tx");
     ASSERT_TRUE(entry);
     q.dialogs.modalScripts["ChipSelForm"] = [&](ModalForm& m) {
         auto& form = static_cast<ChipSelForm&>(m);
-        form.RadioButtonLKSClick();
+        if (options)
+            form.RadioButtonCPTClick();
+        else
+            form.RadioButtonLKSClick();
         form.ListBoxCP.itemIndex = entry->chipIndex;
         form.BitBtnOKClick();
     };
     OpenChipDialog(q.h());
-    for (std::size_t i = 0; i < 0x10000; ++i)
-        q.h().images.image[i] = static_cast<std::uint8_t>(i * 31 + (i >> 10));
-    q.h().images.imageLoaded = true;
     ASSERT_TRUE(q.h().chip.chipSelected);
+    ASSERT_EQ(q.h().chip.partName, entry->name);
+    const std::size_t bytes = std::size_t{1024} * entry->flashSizeKB;
+    for (std::size_t i = 0; i < bytes; ++i)
+        q.h().images.image[i] = static_cast<std::uint8_t>(i * 31 + (i >> 10));
+    for (std::size_t i = 0; i < q.h().images.nvm.size(); ++i)
+        q.h().images.nvm[i] = static_cast<std::uint8_t>(0x5C ^ (i * 7));
+    q.h().images.imageLoaded = true;
+    q.h().form.ChkBoxEEP.checked = job == SoakJob::DataArea;
+    q.h().form.CheckBoxOpt.checked = options;
+}
+
+// The channel's last line of a run that succeeded.
+const char* SuccessLine(SoakJob job) {
+    switch (job) {
+        case SoakJob::DataArea:
+            return "芯片 ：EEP数据校验成功！";
+        case SoakJob::OptionBytes:
+            return "芯片 ：写Option Byte操作成功！";
+        default:
+            return "芯片 ：Flash数据校验成功！";
+    }
 }
 
 struct Tally {
     int runs = 0;
     std::map<SoakFault, std::array<int, 2>> byFault;  // drawn, reported as expected
+    std::map<SoakJob, int> byJob;                     // runs
     std::map<std::string, int> outcomes;
     int mismatches = 0;
     std::vector<std::string> mismatchTexts;
@@ -118,7 +146,6 @@ class Soak : public ::testing::Test {
   protected:
     void SetUp() override {
         q = std::make_unique<QtHost>(std::string());
-        PrepareJob(*q);
         QObject::connect(&tick, &QTimer::timeout, [this] { Timer1Timer(q->h()); });
         tick.start(10);
     }
@@ -149,6 +176,53 @@ class Soak : public ::testing::Test {
         return {SoakExpect::What::Status, 0xFF};  // nothing a unit can cause
     }
 
+    // The channel's lines of the run, without time stamp and label.
+    std::vector<std::string> ChannelLines(int ch) const {
+        const std::string label = " Channel " + std::to_string(ch) + ": ";
+        std::vector<std::string> out;
+        for (const auto& line : q->h().log.Lines()) {
+            const auto at = line.find(label);
+            if (at != std::string::npos) out.push_back(line.substr(at + label.size()));
+        }
+        return out;
+    }
+    bool TimeOutLine(int ch) const {
+        const std::string text = "芯片 " + std::to_string(ch) + " ：操作超时！";
+        for (const auto& line : q->h().log.Lines())
+            if (line.size() >= text.size() &&
+                line.compare(line.size() - text.size(), text.size(), text) == 0)
+                return true;
+        return false;
+    }
+    // What the operator sees of the verdict: the channel's last line and its gauge's colour.
+    // Empty when both agree with the outcome record; else what disagrees.
+    std::string Shown(int ch, const SoakExpect& got, SoakJob job) const {
+        if (got.what == SoakExpect::What::NotStarted) return {};
+        const auto lines = ChannelLines(ch);
+        const std::string last = lines.empty() ? std::string() : lines.back();
+        const bool red = q->h().GaugeOf(ch).red;
+        std::string wrong;
+        switch (got.what) {
+            case SoakExpect::What::Good:
+                if (last != SuccessLine(job)) wrong = "last line \"" + last + "\"";
+                if (red) wrong += " red gauge";
+                break;
+            case SoakExpect::What::Status:
+                if (last != StatusMessage(got.status)) wrong = "last line \"" + last + "\"";
+                if (!red) wrong += " blue gauge";
+                break;
+            case SoakExpect::What::TimeOut:
+                if (!TimeOutLine(ch)) wrong = "no time-out line";
+                if (std::count(lines.begin(), lines.end(), SuccessLine(job)) != 0)
+                    wrong += " a success line";
+                if (!red) wrong += " blue gauge";
+                break;
+            case SoakExpect::What::NotStarted:
+                break;
+        }
+        return wrong;
+    }
+
     void Run(const SoakRunPlan& plan, Tally& t);
     std::string Report(const Tally& t, unsigned seed) const;
 
@@ -162,6 +236,8 @@ void Soak::Run(const SoakRunPlan& plan, Tally& t) {
         args << QString::fromStdString(a);
     SimProcess sim(args);
     ASSERT_TRUE(sim.Ready());
+    PrepareJob(*q, plan.job);
+    ++t.byJob[plan.job];
     q->platform.devices.SetTablePath(sim.TablePath());
     const double cpu0 = CpuSeconds();
     QElapsedTimer clock;
@@ -172,6 +248,7 @@ void Soak::Run(const SoakRunPlan& plan, Tally& t) {
         answering += u.expect.what != SoakExpect::What::NotStarted;
     DiscoverDevices(q->h());
     ASSERT_TRUE(PumpUntil([&] { return ConnectedCount() == answering; }));
+    q->h().log.Clear();
     AutoSpdBtnClick(q->h());
     std::array<bool, kMaxChannels> started{};
     for (int c = 1; c <= kMaxChannels; ++c)
@@ -185,7 +262,8 @@ void Soak::Run(const SoakRunPlan& plan, Tally& t) {
         const int ch = ChannelOf(units.at(i).portName);
         ASSERT_NE(ch, 0);
         const SoakExpect got = Reported(ch, started[ch - 1]);
-        const bool same = got == u.expect;
+        const std::string shown = Shown(ch, got, plan.job);
+        const bool same = got == u.expect && shown.empty();
         ++t.byFault[u.fault][0];
         t.byFault[u.fault][1] += same;
         ++t.outcomes[ExpectText(got)];
@@ -195,8 +273,10 @@ void Soak::Run(const SoakRunPlan& plan, Tally& t) {
             ++t.mismatches;
             std::ostringstream m;
             m << "run " << t.runs + 1 << ", unit " << i + 1 << " (" << u.text << ", chip "
-              << plan.chipState << "): expected " << ExpectText(u.expect) << ", host reported "
-              << ExpectText(got) << " \"" << q->h().ch.OutcomeOf(ch).message << "\"";
+              << plan.chipState << ", " << SoakJobName(plan.job) << "): expected "
+              << ExpectText(u.expect) << ", host reported " << ExpectText(got) << " \""
+              << q->h().ch.OutcomeOf(ch).message << "\"";
+            if (!shown.empty()) m << "; the window shows " << shown;
             if (t.mismatchTexts.size() < 20) t.mismatchTexts.push_back(m.str());
             ADD_FAILURE() << m.str();
         }
@@ -247,10 +327,15 @@ std::string Soak::Report(const Tally& t, unsigned seed) const {
         std::snprintf(line, sizeof line, "  %-26s %6d   %6d\n", SoakFaultName(fault), n[0], n[1]);
         r << line;
     }
+    r << "runs per job:\n";
+    for (const auto& [job, n] : t.byJob)
+        r << "  " << SoakJobName(job) << ": " << n << "\n";
     r << "outcomes as the host reported them:\n";
     for (const auto& [what, n] : t.outcomes)
         r << "  " << what << ": " << n << "\n";
-    r << "mismatches between the host's report and the unit's faults: " << t.mismatches << "\n";
+    r << "mismatches between the host's report (outcome record, channel's last line, gauge "
+         "colour) and the unit's faults: "
+      << t.mismatches << "\n";
     for (const std::string& m : t.mismatchTexts)
         r << "  " << m << "\n";
     r << "on-line counter: " << q->h().ch.OnlineCounter << " (good unit runs: " << t.good << ")\n"

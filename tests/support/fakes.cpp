@@ -4,9 +4,39 @@
 
 namespace vexlon::test {
 
+void FakeClock::Wait(unsigned milliseconds) {
+    ++waits;
+    const std::uint64_t end = ms + milliseconds;
+    for (;;) {
+        const std::uint64_t nextStep = (ms / 10 + 1) * 10;
+        const bool step = onTenMs && nextStep <= end;
+        const auto event = events_.begin();
+        const bool scripted = event != events_.end() && event->first <= end;
+        if (!step && !scripted) break;
+        // A scripted event due at a step runs before the step, as the port's event was queued
+        // before the timer's.
+        if (scripted && (!step || event->first <= nextStep)) {
+            ms = std::max(ms, event->first);
+            // Taken off the queue before it runs: the event may schedule more or wait itself.
+            const std::function<void()> run = std::move(event->second);
+            events_.erase(event);
+            run();
+        } else {
+            ms = nextStep;
+            onTenMs();
+        }
+    }
+    ms = std::max(ms, end);
+}
+
+void FakeClock::After(std::uint64_t delay, std::function<void()> event) {
+    events_.emplace(ms + delay, std::move(event));
+}
+
 BoxAnswer FakeDialogs::MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {
     boxes.push_back({text, icon, buttons});
     if (onBox) onBox(boxes.back());
+    if (clock && boxOpenMs) clock->Wait(boxOpenMs);
     if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
     if (answers.empty()) return BoxAnswer::Abort;
     BoxAnswer a = answers.front();

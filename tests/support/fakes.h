@@ -17,15 +17,31 @@
 
 namespace vexlon::test {
 
+// A pinned clock whose waits let the world move as the window's nested event loop does: a wait
+// runs, in time order, every scripted event that falls due before it ends (bytes arriving, a
+// hang-up, a receive error), and the 10-ms step at every multiple of 10 ms it passes.
 class FakeClock : public Clock {
   public:
     std::string time = "09:30:15";
     std::string date = "2024/7/5";
     std::uint64_t ms = 0;
+    // Run at every multiple of 10 ms a wait passes: the 10-ms timer, and whatever the ports
+    // have delivered by then. Empty: a wait delivers only the scripted events.
+    std::function<void()> onTenMs;
+    int waits = 0;
+
     std::string LongTime() override { return time; }
     std::string ShortDate() override { return date; }
     std::uint64_t Milliseconds() override { return ms; }
-    void Wait(unsigned milliseconds) override { ms += milliseconds; }
+    void Wait(unsigned milliseconds) override;
+
+    // Schedules an event delay ms from now; events due at the same time run in the order given.
+    void After(std::uint64_t delay, std::function<void()> event);
+    // Events scheduled and not yet run.
+    std::size_t Pending() const { return events_.size(); }
+
+  private:
+    std::multimap<std::uint64_t, std::function<void()>> events_;
 };
 
 // Random values from a fixed generator, or a constant when one is set.
@@ -60,6 +76,10 @@ class FakeDialogs : public Dialogs {
     std::string clipboard;
     // Called when a box opens, before it is answered (to deliver bytes meanwhile, say).
     std::function<void(const BoxRecord&)> onBox;
+    // With a clock, every box stays open this long before it is answered: the clock's wait
+    // lets the line go on meanwhile, as the box's own event loop does.
+    FakeClock* clock = nullptr;
+    unsigned boxOpenMs = 0;
 
     BoxAnswer MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) override;
     std::optional<FileDialogResult> OpenFile(const FileDialogRequest& request) override;

@@ -22,6 +22,7 @@ struct HostFixture {
         for (int i = 0; i < kMaxChannels; ++i)
             p.ports[static_cast<std::size_t>(i)] = &ports[static_cast<std::size_t>(i)];
         host = MakeHost(p);
+        dialogs.clock = &clock;
     }
     FakeSerialPort& Port(int ch) { return ports[static_cast<std::size_t>(ch - 1)]; }
     Host& h() { return *host; }

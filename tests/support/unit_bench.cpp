@@ -41,6 +41,11 @@ void UnitRig::Connect() {
 bool UnitRig::Deliver(int ch) {
     const std::size_t i = Index(ch);
     if (queued_[i].empty()) return false;
+    if (!fixture_.Port(ch).open) {
+        // A closed port delivers nothing; what the unit sent is lost on the line.
+        queued_[i].clear();
+        return false;
+    }
     delivering_[i].swap(queued_[i]);
     queued_[i].clear();
     ReceiveData(fixture_.h(), ch, delivering_[i].data(), delivering_[i].size());
@@ -64,13 +69,20 @@ void UnitRig::Pump() {
     }
 }
 
+void UnitRig::Step() {
+    for (int ch = 1; ch <= units_; ++ch)
+        Unit(ch).Advance(10);
+    Pump();
+    Timer1Timer(fixture_.h());
+}
+
 void UnitRig::Run(std::uint64_t ms) {
-    for (std::uint64_t t = 0; t < ms; t += 10) {
-        for (int ch = 1; ch <= units_; ++ch)
-            Unit(ch).Advance(10);
-        Pump();
-        Timer1Timer(fixture_.h());
-    }
+    for (std::uint64_t t = 0; t < ms; t += 10)
+        Step();
+}
+
+void UnitRig::KeepRunningDuringWaits() {
+    fixture_.clock.onTenMs = [this] { Step(); };
 }
 
 }  // namespace vexlon::test

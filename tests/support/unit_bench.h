@@ -31,10 +31,14 @@ class UnitRig {
     // Moves time on in 10-ms steps: the units' clocks advance, their output is delivered, and
     // the host's 10-ms tick runs.
     void Run(std::uint64_t ms);
+    // From now on every wait of the host's clock takes these 10-ms steps too, as the window's
+    // nested event loop keeps ports and timer going; the host's clock follows the units'.
+    void KeepRunningDuringWaits();
 
   private:
     static std::size_t Index(int ch) { return static_cast<std::size_t>(ch - 1); }
     bool Deliver(int ch);
+    void Step();
 
     HostFixture& fixture_;
     int units_;

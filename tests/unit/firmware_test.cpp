@@ -98,93 +98,66 @@ TEST_F(Firmware, ValidFileIsUnscrambledOverTheBufferStart) {
     EXPECT_TRUE(f.host->log.Lines().empty());
 }
 
-TEST_F(Firmware, DamagedFilesAreRefused) {
+// A refused file replaces a good one and is named with its reason; the upgrade then finds no
+// valid firmware and sends no byte on any port, however many units are connected.
+TEST_F(Firmware, RefusedFileIsNamedAndNeverReachesAPort) {
     test::FirmwareFile file;
     file.body = FirmwareBody(4096);
     const Bytes good = file.Bytes();
     const std::size_t sumAt = test::FirmwareSumOffset(file.body.size());
+    constexpr const char* kMarker = "not a programmer firmware file";
+    constexpr const char* kSum = "file sum wrong";
+    constexpr const char* kShort = "shorter than its header";
+    constexpr const char* kShortOfItsBody = "shorter than its header says";
 
     struct Case {
-        const char* name;
-        Bytes bytes;
-    };
-    std::vector<Case> cases;
-    Bytes b = good;
-    b[0] ^= 0x01;  // first marker character is no longer 'Q'
-    test::ResealFirmwareFile(b, file.body.size());
-    cases.push_back({"marker", b});
-    b = good;
-    b[3] = 0;  // a zero byte never unmasks
-    test::ResealFirmwareFile(b, file.body.size());
-    cases.push_back({"zero marker byte", b});
-    for (std::size_t at : {std::size_t{8}, kFwKeyWordAt, kFwEndAt + 1, kFwKeyBytesAt + 1000,
-                           kFwBodyAt + 17, sumAt - 1, sumAt + 2}) {
-        b = good;
-        b[at] ^= 0x40;
-        cases.push_back({"changed byte", b});
-    }
-    for (std::size_t length :
-         {std::size_t{0}, std::size_t{6}, kFwBodyAt - 1, kFwBodyAt + 100, sumAt, good.size() - 1}) {
-        cases.push_back({"truncated", Bytes(good.begin(), good.begin() + long(length))});
-    }
-    Bytes tooLong = good;
-    tooLong.resize(65537, 0);
-    cases.push_back({"longer than the buffer", tooLong});
-    b = good;  // the body length word claims more than the file holds
-    PutLe16(b.data() + kFwBodyLengthAt, GetLe16(b.data() + kFwBodyLengthAt) ^ 0x8000);
-    cases.push_back({"body length beyond the end", b});
-
-    for (const Case& c : cases) {
-        f.host->firmware.firmwareValid = true;
-        f.host->log.Clear();
-        EXPECT_FALSE(Load(c.bytes)) << c.name;
-        EXPECT_FALSE(f.host->firmware.firmwareValid) << c.name;
-        ASSERT_EQ(f.host->log.Lines().size(), 1u) << c.name;
-        EXPECT_NE(f.host->log.Lines()[0].find("refused"), std::string::npos) << c.name;
-    }
-
-    // Bytes after the sum are not part of the file's content.
-    b = good;
-    b.resize(65536, 0xAB);
-    EXPECT_TRUE(Load(b));
-    EXPECT_FALSE(ReadFirmwareFile(f.h(), dir / "missing.FWR"));
-    EXPECT_FALSE(f.host->firmware.firmwareValid);
-}
-
-// A refused file replaces a good one: the upgrade then finds no valid firmware and sends no
-// byte on any port, however many units are connected.
-TEST_F(Firmware, RefusedFileNeverReachesAPort) {
-    test::FirmwareFile file;
-    file.body = FirmwareBody(2048);
-    const Bytes good = file.Bytes();
-    struct Case {
-        const char* name;
+        std::string name;
         Bytes bytes;
         const char* reason;
     };
-    Bytes marker = good;
-    marker[1] ^= 0x20;
-    test::ResealFirmwareFile(marker, file.body.size());
-    Bytes sum = good;
-    sum[kFwBodyAt + 5] ^= 0x01;
-    Bytes oversized = good;
-    oversized.resize(kFirmwareBufferSize + 1, 0);
-    test::FirmwareFile backwards = file;
-    backwards.firmwareEnd = 0x0FFE;  // a correct sum, but 65,535 blocks once wrapped
-    test::FirmwareFile zeroEnd = file;
-    zeroEnd.firmwareEnd = 0;
-    const Case cases[] = {
-        {"end below start", backwards.Bytes(), "its end lies below its start"},
-        {"end zero", zeroEnd.Bytes(), "its end lies below its start"},
-        {"cut by one byte", Bytes(good.begin(), good.end() - 1), "shorter than its header says"},
-        {"cut inside the key bytes", Bytes(good.begin(), good.begin() + 100),
-         "shorter than its header"},
-        {"oversized", oversized, "longer than the 65536-byte firmware buffer"},
-        {"wrong marker", marker, "not a programmer firmware file"},
-        {"wrong sum", sum, "file sum wrong"},
+    std::vector<Case> cases;
+    // A marker byte changed, the file sum made right again.
+    auto marker = [&](std::size_t at, std::uint8_t flip, bool zero) {
+        Bytes b = good;
+        b[at] = zero ? std::uint8_t{0} : static_cast<std::uint8_t>(b[at] ^ flip);
+        test::ResealFirmwareFile(b, file.body.size());
+        return b;
     };
+    cases.push_back({"first marker byte", marker(0, 0x01, false), kMarker});
+    cases.push_back({"second marker byte", marker(1, 0x20, false), kMarker});
+    cases.push_back({"zero marker byte never unmasks", marker(3, 0, true), kMarker});
+    for (std::size_t at : {std::size_t{8}, kFwEndAt + 1, kFwKeyBytesAt + 1000, kFwBodyAt + 5,
+                           kFwBodyAt + 17, sumAt - 1, sumAt + 2}) {
+        Bytes b = good;
+        b[at] ^= 0x40;
+        cases.push_back({"byte " + std::to_string(at) + " changed", b, kSum});
+    }
+    // A changed key word changes the body length it unmasks, here to 64 bytes more.
+    Bytes b = good;
+    b[kFwKeyWordAt] ^= 0x40;
+    cases.push_back({"key word changed", b, kShortOfItsBody});
+    b = good;
+    PutLe16(b.data() + kFwBodyLengthAt, GetLe16(b.data() + kFwBodyLengthAt) ^ 0x8000);
+    cases.push_back({"body length beyond the end", b, kShortOfItsBody});
+    for (std::size_t length : {std::size_t{0}, std::size_t{6}, std::size_t{100}, kFwBodyAt - 1})
+        cases.push_back({"cut to " + std::to_string(length),
+                         Bytes(good.begin(), good.begin() + long(length)), kShort});
+    for (std::size_t length : {kFwBodyAt + 100, sumAt, good.size() - 1})
+        cases.push_back({"cut to " + std::to_string(length),
+                         Bytes(good.begin(), good.begin() + long(length)), kShortOfItsBody});
+    b = good;
+    b.resize(kFirmwareBufferSize + 1, 0);
+    cases.push_back({"longer than the buffer", b, "longer than the 65536-byte firmware buffer"});
+    // A correct sum, but an end below the start wraps to some 65,535 blocks.
+    test::FirmwareFile backwards = file;
+    backwards.firmwareEnd = 0x0FFE;
+    cases.push_back({"end below start", backwards.Bytes(), "its end lies below its start"});
+    backwards.firmwareEnd = 0;
+    cases.push_back({"end zero", backwards.Bytes(), "its end lies below its start"});
+
     for (int ch = 1; ch <= 8; ++ch)
         Connect(ch);
+    f.host->ch.DevicesFound = 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Load(good));
@@ -204,6 +177,17 @@ TEST_F(Firmware, RefusedFileNeverReachesAPort) {
             EXPECT_EQ(f.host->ch[ch].OpCode, opIdle) << ch;
         }
     }
+}
+
+TEST_F(Firmware, BytesAfterTheSumAreIgnoredAMissingFileIsRefused) {
+    test::FirmwareFile file;
+    file.body = FirmwareBody(4096);
+    Bytes b = file.Bytes();
+    b.resize(65536, 0xAB);
+    EXPECT_TRUE(Load(b));
+    EXPECT_FALSE(ReadFirmwareFile(f.h(), dir / "missing.FWR"));
+    EXPECT_FALSE(f.host->firmware.firmwareValid);
+    EXPECT_NE(f.host->log.Lines().back().find("refused: cannot be opened."), std::string::npos);
 }
 
 TEST_F(Firmware, BlockTotalFollowsFirmwareEnd) {

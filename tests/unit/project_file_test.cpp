@@ -281,8 +281,7 @@ TEST_F(ProjectLoadFailure, SignatureTruncationAndForeignFiles) {
     }
 }
 
-// A byte lost or gained shifts everything behind it: the sum or a tag no longer matches. The
-// trailer alone is never read, so its length does not matter.
+// A byte lost or gained shifts everything behind it: the sum or a tag no longer matches.
 TEST_F(ProjectLoadFailure, OneByteCutOrAddedIsCorruption) {
     const std::size_t sumAt = good.size() - kProjectTrailerSize - 4;
     const std::size_t eepData = 3435 + 32 * 1025 + 3 + 2 + 1;
@@ -313,16 +312,6 @@ TEST_F(ProjectLoadFailure, OneByteCutOrAddedIsCorruption) {
     // Cut off right after the sum's first three bytes: the sum cannot be read.
     ExpectRefused(Bytes(good.begin(), good.begin() + long(sumAt + 3)),
                   "Project File Data Has Been Corrupted!", "sum cut short");
-
-    for (const Bytes& file : {Bytes(good.begin(), good.end() - 1), [this] {
-                                  Bytes longer = good;
-                                  longer.push_back(0x42);
-                                  return longer;
-                              }()}) {
-        test::WriteBinary(dir / "trailer.vxp", file);
-        ASSERT_EQ(LoadProject(loader.h(), dir / "trailer.vxp"), kProjectOk);
-        EXPECT_EQ(Describe(loader.h()), Describe(saver.h()));
-    }
 }
 
 TEST_F(ProjectLoadFailure, UnreadableFileIsNamed) {
@@ -340,12 +329,33 @@ TEST_F(ProjectLoadFailure, UnreadableFileIsNamed) {
     EXPECT_EQ(loader.dialogs.boxes.size(), boxes);
 }
 
-TEST_F(ProjectLoadFailure, TrailerIsNotRead) {
-    Bytes file = good;
-    file[file.size() - 10] ^= 0xFF;
-    test::WriteBinary(dir / "trailer.vxp", file);
-    EXPECT_EQ(LoadProject(loader.h(), dir / "trailer.vxp"), kProjectOk);
-    EXPECT_EQ(Describe(loader.h()), Describe(saver.h()));
+// The trailer behind the sum is never read: changed, shortened, lengthened or gone, the file
+// loads the saved job whole.
+TEST_F(ProjectLoadFailure, TrailerIsNeverRead) {
+    const std::size_t sumEnd = good.size() - kProjectTrailerSize;
+    Bytes changed = good;
+    changed[good.size() - 10] ^= 0xFF;
+    changed[sumEnd + 100] ^= 0xFF;
+    Bytes longer = good;
+    longer.push_back(0x42);
+    const std::pair<const char*, Bytes> cases[] = {
+        {"changed", changed},
+        {"one byte shorter", Bytes(good.begin(), good.end() - 1)},
+        {"one byte longer", longer},
+        {"cut off", Bytes(good.begin(), good.begin() + long(sumEnd))},
+    };
+    const std::size_t flash = std::size_t{1024} * saver.host->chip.flashSizeKB;
+    const Bytes saved(saver.host->images.image.begin(),
+                      saver.host->images.image.begin() + long(flash));
+    for (const auto& [what, file] : cases) {
+        PrepareJob(loader, "FG8590Q48xx", 9);
+        test::WriteBinary(dir / "trailer.vxp", file);
+        ASSERT_EQ(LoadProject(loader.h(), dir / "trailer.vxp"), kProjectOk) << what;
+        EXPECT_EQ(Describe(loader.h()), Describe(saver.h())) << what;
+        EXPECT_TRUE(std::equal(saved.begin(), saved.end(), loader.host->images.image.begin()))
+            << what;
+        EXPECT_EQ(loader.host->images.nvm, saver.host->images.nvm) << what;
+    }
 }
 
 TEST_F(ProjectLoadFailure, LksProjectWhileFgIsSelected) {

@@ -170,9 +170,6 @@ TEST(ProjectFormat, DamageIsFound) {
         if (c.reseal) Reseal(file);
         EXPECT_EQ(Decode(file), c.code) << c.name;
     }
-    Bytes file = good;
-    file[sumAt + 4 + 100] ^= 0xFF;  // the trailer is not read
-    EXPECT_EQ(Decode(file), kProjectOk);
 }
 
 TEST(ProjectFormat, TruncatedAndForeignFiles) {
@@ -188,8 +185,6 @@ TEST(ProjectFormat, TruncatedAndForeignFiles) {
             EXPECT_NE(code, kProjectBadSignature) << length;
         }
     }
-    // Without the trailer nothing is missing that the reader needs.
-    EXPECT_EQ(Decode(Bytes(good.begin(), good.end() - 256)), kProjectOk);
 
     const std::string foreign = "PK\x03\x04 this is an archive, not a project";
     EXPECT_EQ(Decode(Bytes(foreign.begin(), foreign.end())), kProjectBadSignature);

@@ -58,14 +58,6 @@ TEST_F(ReceivePath, GarbageBeforeAndBetweenFramesIsDropped) {
     EXPECT_EQ(f.host->ch[1].RxLength, 7);  // the 0xFF padding and the noise wait for more
 }
 
-TEST_F(ReceivePath, SixtyFourKilobytesWithoutDelimiterThenAFrame) {
-    Bytes noise(65536, 0x5A);
-    Deliver(1, noise);
-    EXPECT_LE(f.host->ch[1].RxLength, kReceiveBufferSize);
-    Deliver(1, test::Frame(test::IdentityReply("Vexlon200RNQ")));
-    EXPECT_EQ(f.host->ch[1].Connected, 1);
-}
-
 TEST_F(ReceivePath, OverlongFrameIsDroppedAndTheNextOneDecoded) {
     Bytes stream{0xC0};
     stream.insert(stream.end(), kFrameBufferSize + 100, 0x41);

@@ -179,6 +179,7 @@ struct Noise {
     const char* name;
     std::size_t delimiterEvery;  // 0: no delimiter at all
     std::size_t piece;           // bytes per receive event
+    bool identifying = false;    // the channel waits for its unit's identification instead
 };
 
 void PrintTo(const Noise& c, std::ostream* os) {
@@ -195,25 +196,36 @@ TEST_P(NoiseWithoutFrames, NeverOverflowsAndTheNextReplyIsRead) {
     // The last delimiter lies more than a frame buffer before the end: no frame closes there.
     for (std::size_t at = 0; n.delimiterEvery && at + 9000 < noise.size(); at += n.delimiterEvery)
         noise[at] = 0xC0;
-    RunChannelLoop(h, StartBlankCheck);
+    if (n.identifying)
+        h.ch[1].Connected = 0;
+    else
+        RunChannelLoop(h, StartBlankCheck);
     for (std::size_t at = 0; at < noise.size(); at += n.piece) {
         Deliver(Bytes(noise.begin() + static_cast<long>(at),
                       noise.begin() + static_cast<long>(std::min(at + n.piece, noise.size()))));
         ASSERT_LE(h.ch[1].RxLength, kReceiveBufferSize);
-        ASSERT_EQ(h.ch[1].Busy, 1) << "noise ended the operation at " << at;
+        ASSERT_EQ(h.ch[1].Busy, n.identifying ? 0 : 1) << "noise ended the operation at " << at;
+    }
+    if (n.identifying) {
+        EXPECT_EQ(h.ch[1].Connected, 0);
+        Deliver(test::Frame(test::IdentityReply("Vexlon200RNQ")));
+        EXPECT_EQ(h.ch[1].Connected, 1);
+        EXPECT_EQ(LastLine(), "找到设备：Vexlon200RNQ!");
+        return;
     }
     Deliver(test::Frame(test::StatusReply(0)));
     EXPECT_EQ(LastLine(), kBlank);
     EXPECT_FALSE(h.GaugeOf(1).red);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, NoiseWithoutFrames,
-                         ::testing::Values(Noise{"NoDelimiterAtOnce", 0, 65536},
-                                           Noise{"NoDelimiterInPieces", 0, 1000},
-                                           Noise{"DelimiterEvery9000AtOnce", 9000, 65536},
-                                           Noise{"DelimiterEvery9000InPieces", 9000, 4093},
-                                           Noise{"DelimiterEvery20000InPieces", 20000, 777}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Streams, NoiseWithoutFrames,
+    ::testing::Values(Noise{"NoDelimiterAtOnce", 0, 65536}, Noise{"NoDelimiterInPieces", 0, 1000},
+                      Noise{"DelimiterEvery9000AtOnce", 9000, 65536},
+                      Noise{"DelimiterEvery9000InPieces", 9000, 4093},
+                      Noise{"DelimiterEvery20000InPieces", 20000, 777},
+                      Noise{"NoDelimiterBeforeTheIdentification", 0, 65536, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vexlon

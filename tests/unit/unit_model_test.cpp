@@ -273,11 +273,17 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Garbage", {.fault = Fault::Garbage, .garbageCount = 9}, 0, 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The noise holds escape bytes and ends in delimiters, so that only the last delimiter before
+// the frame may open it.
 TEST_F(UnitModelTest, GarbageGoesOutBeforeTheFrame) {
     unit.AddFault({.fault = Fault::Garbage, .garbageCount = 9});
     BlankCheck();
     ASSERT_GT(out.size(), 10u);
-    EXPECT_EQ(std::find(out.begin(), out.end(), 0xC0) - out.begin(), 9);
+    EXPECT_EQ(std::find(out.begin(), out.end(), 0xC0) - out.begin(), 7);
+    EXPECT_EQ(std::count(out.begin(), out.begin() + 7, 0xDB), 2);
+    EXPECT_EQ(out[8], 0xC0);
+    EXPECT_EQ(out[9], 0xC0);
+    EXPECT_NE(out[10], 0xC0);
 }
 
 TEST_F(UnitModelTest, SlowRepliesWaitForTheirTime) {
