@@ -26,6 +26,9 @@ Options:
                       reports
   --table PATH        write the serial device table to PATH (default: serial-devices.table in
                       a fresh folder in the temporary directory, $TMPDIR)
+  --write-firmware PATH
+                      write a programmer firmware file made for the simulated units to PATH
+                      (name it VexlonRNQ.FWR in the host's start folder) and serve no unit
   -h, --help          show this text
 
 Fault kinds carried out by the server:

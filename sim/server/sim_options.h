@@ -32,6 +32,9 @@ struct SimOptions {
     // In off-line mode a part is put into each unit's socket this often; 0: never.
     unsigned reportIntervalMs = 2000;
     std::string tablePath;  // empty: a file in a fresh temporary folder
+    // When set, the firmware file made for the simulated units is written there and no unit
+    // is served.
+    std::string firmwarePath;
     bool help = false;
 };
 
