@@ -112,20 +112,22 @@ TEST_F(Operator, TheWindowOpensCentredOnTheScreen) {
 
 TEST_F(Operator, CopyInformationPutsLinesWithLineBreaksOnTheClipboard) {
     Show(1);
+    for (int i = 0; i < 50 && Count(QString::fromUtf8("查找设备1")) == 0; ++i)
+        QTest::qWait(20);  // the start-up search has written its lines
     f.h().log.AddInfoLine("first");
     f.h().log.AddSeparator();
     f.h().log.AddInfoLine("last");
     auto* memo = Find<QPlainTextEdit>("InfoMemo");
     DialogDriver::Click(memo->viewport());
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
-    QApplication::clipboard()->clear();
-    driver.Then("QMenu", [](QWidget* m) { DialogDriver::ChooseMenuItem(m, "Copy Information"); });
-    DialogDriver::RightClick(memo->viewport());
-    ASSERT_TRUE(driver.Done());
     const auto& lines = f.h().log.Lines();
     std::string expected;
     for (std::size_t i = 0; i < lines.size(); ++i)
         expected += (i == 0 ? "" : "\n") + lines[i];
+    QApplication::clipboard()->clear();
+    driver.Then("QMenu", [](QWidget* m) { DialogDriver::ChooseMenuItem(m, "Copy Information"); });
+    DialogDriver::RightClick(memo->viewport());
+    ASSERT_TRUE(driver.Done());
     const QString copied = QApplication::clipboard()->text();
     EXPECT_FALSE(copied.contains(QChar(0x2029)));
     EXPECT_EQ(copied.toStdString(), expected);
