@@ -87,10 +87,10 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (firstShowDone_) return;
     firstShowDone_ = true;
-    // The first show event comes before the desktop maps the window, with the layout's final
-    // size, so the window appears where it belongs.
-    CentreOnScreen();
     Run([this](Host& h) { FormShow(h, args_); });
+    // The first show event comes before the desktop maps the window, so it appears where it
+    // belongs, placed with the size the texts of the first show gave it.
+    CentreOnScreen();
     timer1_.start();
     if (host_.discoveryPending) timer2_.start();
 }

@@ -41,6 +41,11 @@ class RealWindow : public ::testing::Test {
         f.gui.SetRenderBeforeAsking([this] { window->SyncAll(); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // Start-up ends with the device search about 100 ms after the first show; a test
+        // begins after it, so that its lines come before the test's own.
+        for (int i = 0; i < 100 && f.h().discoveryPending; ++i)
+            QTest::qWait(10);
+        ASSERT_FALSE(f.h().discoveryPending);
     }
     template <typename T>
     T* Find(const char* name) {

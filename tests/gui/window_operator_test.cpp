@@ -40,8 +40,6 @@ class Operator : public test::RealWindow {
 TEST_F(Operator, AfterF5TheToolBarHasTheFocusAndSpaceDoesNotClickTheSearchButtonAgain) {
     test::UnitRig rig(f, 8);
     Show(8);
-    for (int i = 0; i < 50 && Count(QString::fromUtf8("查找设备1")) == 0; ++i)
-        QTest::qWait(20);  // the start-up search, about 100 ms after the first show
     rig.Pump();
     ChoosePart("RadioButtonCPT", 0);
     test::FillImages(f.h(), 32 * 1024);
@@ -106,14 +104,14 @@ TEST_F(Operator, TheWindowOpensCentredOnTheScreen) {
     const QRect area = window->screen()->availableGeometry();
     ASSERT_GT(area.width(), window->frameGeometry().width()) << "the test screen is too small";
     const QPoint offset = window->frameGeometry().center() - area.center();
-    EXPECT_LE(std::abs(offset.x()), 1);
-    EXPECT_LE(std::abs(offset.y()), 1);
+    // The desktop adds its border only once the window is on the screen: up to its width off.
+    const int border = (window->frameGeometry().height() - window->geometry().height()) / 2 + 1;
+    EXPECT_LE(std::abs(offset.x()), border);
+    EXPECT_LE(std::abs(offset.y()), border);
 }
 
 TEST_F(Operator, CopyInformationPutsLinesWithLineBreaksOnTheClipboard) {
     Show(1);
-    for (int i = 0; i < 50 && Count(QString::fromUtf8("查找设备1")) == 0; ++i)
-        QTest::qWait(20);  // the start-up search has written its lines
     f.h().log.AddInfoLine("first");
     f.h().log.AddSeparator();
     f.h().log.AddInfoLine("last");
