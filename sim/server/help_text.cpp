@@ -33,6 +33,9 @@ Options:
                       a fresh folder in the temporary directory, $TMPDIR)
   --event-log PATH    write one line per request a unit takes to PATH, "unit N REQUEST" with
                       the request names below, as soon as the unit has taken it
+  --write-firmware PATH
+                      write a programmer firmware file made for the simulated units to PATH
+                      (name it VexlonRNQ.FWR in the host's start folder) and serve no unit
   -h, --help          show this text
 
 Fault kinds carried out by the server:

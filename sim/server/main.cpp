@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware_writer.h"
 #include "server.h"
 #include "sim_options.h"
 #include "stop_signal.h"
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
     if (!error.empty()) return Fail(error + " (see --help)", 2);
     if (options.help) {
         std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (!options.firmwarePath.empty()) {
+        if (!WriteSimFirmware(options.firmwarePath, error)) return Fail(error, 1);
+        std::printf("vexlon-sim: firmware file %s\n", options.firmwarePath.c_str());
         return 0;
     }
     if (!options.eventLogPath.empty()) {

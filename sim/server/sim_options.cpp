@@ -120,6 +120,9 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
     } else if (TakeValue(argc, argv, i, arg, "--table", v)) {
         if (v.empty()) return "--table wants a path";
         o.tablePath = v;
+    } else if (TakeValue(argc, argv, i, arg, "--write-firmware", v)) {
+        if (v.empty()) return "--write-firmware wants a path";
+        o.firmwarePath = v;
     } else {
         return "unknown or incomplete option '" + arg + "'";
     }

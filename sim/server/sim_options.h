@@ -35,6 +35,9 @@ struct SimOptions {
     unsigned reportIntervalMs = 2000;
     std::string tablePath;     // empty: a file in a fresh temporary folder
     std::string eventLogPath;  // empty: no event log
+    // When set, the firmware file made for the simulated units is written there and no unit
+    // is served.
+    std::string firmwarePath;
     bool help = false;
 };
 

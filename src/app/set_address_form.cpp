@@ -23,8 +23,11 @@ void TSetAddressForm::FormShow(std::uint32_t readStart, std::uint16_t readLength
 void TSetAddressForm::BitBtnOKClick(Host& host) {
     modalResult = Result::Ok;
     const NumberResult address = ReadInteger(EditAddr.text);
-    if (!address) {
-        host.dialogs().MessageBox(address.error, BoxIcon::Error, BoxButtons::Ok);
+    // Addresses are 32 bits wide: a larger or negative number would be cut into another
+    // address without a word, so it is no address at all.
+    if (!address || *address.value < 0 || *address.value > 0xFFFFFFFF) {
+        host.dialogs().MessageBox(NotAnIntegerMessage(EditAddr.text), BoxIcon::Error,
+                                  BoxButtons::Ok);
         return;
     }
     host.readStart = static_cast<std::uint32_t>(*address.value) & ~0xFu;

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "gui/form_dialogs.h"
 #include "target/chip_selection.h"
@@ -33,6 +34,10 @@ void RunChipSelDialog(QWidget* parent, Host& /*host*/, ModalForm& model) {
         radios[0]->setChecked(form.RadioButtonLKS.checked);
         radios[1]->setChecked(form.RadioButtonCPT.checked);
         radios[2]->setChecked(form.RadioButtonFG.checked);
+        // Emptying the list reports row -1 and filling it row 0 before the model's row is
+        // shown; the model already holds the row to show, so those reports are not the
+        // operator's choice.
+        const QSignalBlocker quiet(list);
         list->clear();
         for (const auto& item : form.ListBoxCP.items)
             list->addItem(QString::fromStdString(item));

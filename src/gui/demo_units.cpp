@@ -8,8 +8,6 @@
 
 namespace vexlon::gui {
 
-namespace {
-
 QString FindSimulator() {
     const QString here = QCoreApplication::applicationDirPath();
     for (const QString& candidate :
@@ -18,8 +16,6 @@ QString FindSimulator() {
     }
     return QStandardPaths::findExecutable("vexlon-sim");
 }
-
-}  // namespace
 
 DemoUnits::~DemoUnits() {
     if (process_.state() != QProcess::NotRunning) {

@@ -8,6 +8,9 @@
 
 namespace vexlon::gui {
 
+// vexlon-sim next to the program, in the build tree beside it, or on the PATH; empty when none.
+QString FindSimulator();
+
 class DemoUnits {
   public:
     ~DemoUnits();

@@ -10,6 +10,7 @@
 namespace vexlon::gui {
 
 BoxAnswer GuiDialogs::MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {
+    Render();
     QMessageBox box(parent_);
     box.setWindowTitle("Vexlon200RNQ");
     box.setText(QString::fromStdString(text));
@@ -68,6 +69,7 @@ std::optional<FileDialogResult> GuiDialogs::SaveFile(const FileDialogRequest& re
 }
 
 void GuiDialogs::ShowModal(ModalForm& form) {
+    Render();
     if (host_) RunFormDialog(parent_, *host_, form);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "core/dialogs.h"
 
@@ -16,6 +17,9 @@ class GuiDialogs : public Dialogs {
   public:
     void SetHost(Host* host) { host_ = host; }
     void SetParent(QWidget* parent) { parent_ = parent; }
+    // Brings the window up to date before a box or a form opens: the steps a command took
+    // before it asked (the page shown, the focus) are what the operator sees behind it.
+    void SetRenderBeforeAsking(std::function<void()> render) { render_ = std::move(render); }
 
     BoxAnswer MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) override;
     std::optional<FileDialogResult> OpenFile(const FileDialogRequest& request) override;
@@ -25,6 +29,10 @@ class GuiDialogs : public Dialogs {
     void SetClipboard(const std::string& text) override;
 
   private:
+    void Render() {
+        if (render_) render_();
+    }
+    std::function<void()> render_;
     Host* host_ = nullptr;
     QWidget* parent_ = nullptr;
 };

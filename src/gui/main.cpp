@@ -1,8 +1,11 @@
-// The window program. With --demo it starts eight simulated programmer units first.
+// The window program. With --demo it starts eight simulated programmer units first, in a
+// demonstration folder that holds a firmware file those units take.
 #include <QApplication>
 #include <QMessageBox>
 #include <chrono>
 
+#include "gui/application_title.h"
+#include "gui/demo_folder.h"
 #include "gui/demo_units.h"
 #include "gui/gui_dialogs.h"
 #include "gui/main_window.h"
@@ -10,8 +13,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Vexlon200RNQ");
-    QApplication::setApplicationDisplayName("Vexlon200RNQ");
+    vexlon::gui::SetApplicationTitle();
 
     std::vector<std::string> args;
     bool demo = false;
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
     vexlon::QtPlatform platform;
     if (demo) {
         QString error;
+        if (!vexlon::gui::EnterDemoFolder(vexlon::gui::DefaultDemoFolder(), args, error))
+            QMessageBox::warning(nullptr, "Vexlon200RNQ", error);
         const QString table = demoUnits.Start(8, error);
         if (table.isEmpty())
             QMessageBox::warning(nullptr, "Vexlon200RNQ", error);
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
 
     vexlon::gui::MainWindow window(*host, args);
     dialogs.SetParent(&window);
+    dialogs.SetRenderBeforeAsking([&window] { window.SyncAll(); });
     window.show();
     return app.exec();
 }

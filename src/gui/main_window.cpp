@@ -12,11 +12,15 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/startup.h"
@@ -48,7 +52,12 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
         if (index < 0)
             infoMemo_->clear();
         else {
-            infoMemo_->appendPlainText(QString::fromStdString(line));
+            // Each line of the log is a block of the memo, the empty ones too: appending to an
+            // empty memo would put the second line into the first one's empty block.
+            QTextCursor end(infoMemo_->document());
+            end.movePosition(QTextCursor::End);
+            if (index > 0) end.insertBlock();
+            end.insertText(QString::fromStdString(line));
             // The newest line stays in view, as the operator watches the runs.
             infoMemo_->verticalScrollBar()->setValue(infoMemo_->verticalScrollBar()->maximum());
         }
@@ -79,6 +88,9 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (firstShowDone_) return;
     firstShowDone_ = true;
     Run([this](Host& h) { FormShow(h, args_); });
+    // The first show event comes before the desktop maps the window, so it appears where it
+    // belongs, placed with the size the texts of the first show gave it.
+    CentreOnScreen();
     timer1_.start();
     if (host_.discoveryPending) timer2_.start();
 }
@@ -118,6 +130,26 @@ void MainWindow::SyncAll() {
     for (auto& sync : liveSyncs_)
         sync();
     syncing_ = false;
+    MoveFocusWhereTheCommandPutIt();
+}
+
+void MainWindow::MoveFocusWhereTheCommandPutIt() {
+    // The focus step of a command names the control that takes the keyboard: the control
+    // clicked before must not keep it, or the Space that follows a shortcut would click it
+    // again. The request is carried out once, so that the operator can move on from there.
+    if (host_.form.activeControl.empty()) return;
+    const QString name = QString::fromStdString(std::exchange(host_.form.activeControl, {}));
+    if (auto* target = findChild<QWidget*>(name)) target->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::CentreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QRect placed = frameGeometry();
+    placed.moveCenter(area.center());
+    // A screen smaller than the window keeps the caption and the menu in reach.
+    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
 }
 
 void MainWindow::SyncLive() {

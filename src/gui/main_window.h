@@ -49,6 +49,8 @@ class MainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void MoveFocusWhereTheCommandPutIt();
+    void CentreOnScreen();
     void BuildToolBar();
     void BuildMenus();
     void BuildPages();

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 
 #include "app/commands.h"
 #include "gui/main_window.h"
@@ -172,7 +173,10 @@ void MainWindow::BuildLogAndGauges(QWidget* page) {
         auto* copy = menu.addAction("Copy Information");
         copy->setObjectName("CopytoCli1");
         connect(copy, &QAction::triggered, this, [this] {
-            const std::string selected = infoMemo_->textCursor().selectedText().toStdString();
+            // The selection as plain text: lines end in line breaks (the desktop's clipboard
+            // turns them into its own), not in the view's paragraph separators.
+            const std::string selected =
+                infoMemo_->textCursor().selection().toPlainText().toStdString();
             Run([&](Host& h) { CopytoCli1Click(h, selected); });
         });
         menu.exec(infoMemo_->viewport()->mapToGlobal(at));

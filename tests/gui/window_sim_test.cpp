@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 
 #include "app/commands.h"
+#include "dialog_driver.h"
+#include "gui/demo_folder.h"
 #include "gui/demo_units.h"
 #include "gui/main_window.h"
+#include "gui_host.h"
 #include "host_fixture.h"
 #include "platform/qt_platform.h"
 #include "target/chip_catalogue.h"
@@ -97,6 +102,68 @@ TEST(WindowWithSimulatedUnits, DownloadThenAutoOnEightUnits) {
     for (auto* p : panels)
         counterShown |= p->text() == QString::fromUtf8("联机计数器：8");
     EXPECT_TRUE(counterShown);
+}
+
+// The demonstration: its folder holds the firmware file vexlon-sim wrote, so the window opens
+// with no box at all, and the firmware upgrade runs to its end on the simulated units.
+TEST(WindowWithSimulatedUnits, DemoFolderOpensWithoutABoxAndTheUpgradeReachesEveryUnit) {
+    test::TempDir dir;
+    test::WorkingDirectory cwd(dir.Path());
+    const std::string folder = dir / "demo";
+    std::vector<std::string> args{"line3.vxp"};
+    QString error;
+    ASSERT_TRUE(gui::EnterDemoFolder(QString::fromStdString(folder), args, error))
+        << error.toStdString();
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+    EXPECT_EQ(args[0], dir / "line3.vxp");  // still the file named where the program started
+
+    gui::DemoUnits units;
+    const QString table = units.Start(8, error, {"--no-pace", "--report-interval", "0"});
+    ASSERT_FALSE(table.isEmpty()) << error.toStdString();
+    QtPlatform platform;
+    platform.devices.SetTablePath(table.toStdString());
+    XorShiftRandom random(5);
+    test::GuiDialogsWithFileAnswers dialogs;
+    auto host = MakeHost(platform.For(random, dialogs));
+    dialogs.SetHost(host.get());
+    ConnectPorts(platform.ports, *host);
+    test::DialogDriver driver;  // no step: any box fails the test
+
+    gui::MainWindow window(*host, {});
+    dialogs.SetParent(&window);
+    dialogs.SetRenderBeforeAsking([&window] { window.SyncAll(); });
+    window.show();
+    EXPECT_TRUE(host->firmware.firmwareValid);
+    ASSERT_TRUE(WaitFor([&] { return host->ch.DevicesFound == 8; }, 10000));
+
+    QMenuBar* bar = window.menuBar();
+    for (QAction* a : bar->actions())
+        if (a->text() == "&Command")
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    test::DialogDriver::ChooseMenuItem(menu, "Do Firmware Upgrade");
+    auto lines = [&] {
+        std::string all;
+        for (const std::string& line : host->log.Lines())
+            all += line + "\n";
+        return all;
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (int c = 1; c <= 7; ++c)
+                if (host->ch[c].Busy) return false;
+            return lines().find("Firmware 7 Upgrade Completed!") != std::string::npos;
+        },
+        20000));
+    for (int c = 1; c <= 7; ++c) {
+        EXPECT_NE(lines().find("Firmware " + std::to_string(c) + " Upgrade Completed!"),
+                  std::string::npos)
+            << c;
+        EXPECT_FALSE(host->GaugeOf(c).red) << c;
+    }
+    EXPECT_EQ(lines().find("not Found"), std::string::npos);
+    window.close();
 }
 
 }  // namespace

@@ -150,6 +150,33 @@ TEST_F(Commands, ReadAddressDialogValuesAndNoChipGate) {
     EXPECT_EQ(f.dialogs.boxes.back().text, "'zz' is not a valid integer value");
 }
 
+TEST_F(Commands, ReadAddressRefusesWhatIsNotA32BitAddress) {
+    ConnectAndOpen({1});
+    const struct {
+        const char* typed;
+        std::uint32_t stored;  // 0x1230 when refused: the earlier value stays
+        bool refused;
+    } cases[] = {{"0x1237", 0x1230, false},         {"0x100000000", 0x1230, true},
+                 {"4294967296", 0x1230, true},      {"-16", 0x1230, true},
+                 {"0xFFFFFFFF", 0xFFFFFFF0, false}, {"4294967295", 0xFFFFFFF0, false}};
+    for (const auto& c : cases) {
+        h().ch[1].Busy = 0;
+        const std::size_t boxes = f.dialogs.boxes.size();
+        f.dialogs.modalScripts["TSetAddressForm"] = [&](ModalForm& m) {
+            auto& form = static_cast<TSetAddressForm&>(m);
+            form.EditAddr.text = c.typed;
+            form.BitBtnOKClick(h());
+        };
+        ReadAddress1Click(h());
+        EXPECT_EQ(h().readStart, c.stored) << c.typed;
+        ASSERT_EQ(f.dialogs.boxes.size(), boxes + (c.refused ? 1 : 0)) << c.typed;
+        if (c.refused) {
+            EXPECT_EQ(f.dialogs.boxes.back().text,
+                      "'" + std::string(c.typed) + "' is not a valid integer value");
+        }
+    }
+}
+
 TEST_F(Commands, SpaceAndEnterRunAuto) {
     FormKeyPress(h(), 'a');
     EXPECT_TRUE(h().log.Lines().empty());
