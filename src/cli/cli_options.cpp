@@ -65,6 +65,7 @@ const TextOption kTextOptions[] = {
     {"serial-table", &CliOptions::serialTable},
     {"out", &CliOptions::out},
     {"firmware", &CliOptions::firmware},
+    {"log-dir", &CliOptions::logDir},
 };
 
 // Options that take a count or a time, not negative.
@@ -174,7 +175,8 @@ bool TakeCommand(const QStringList& positional, CliOptions& o, std::string& erro
 
 // Options that exclude or need each other, and the values a command needs.
 std::string CheckCombination(const CliOptions& o) {
-    if (o.command.empty()) return "no command given (see --help)";
+    // Without a command the job can still be written as a project; no unit is looked for.
+    if (o.command.empty() && o.saveProject.empty()) return "no command given (see --help)";
     if (!o.project.empty() && (!o.chip.empty() || !o.file.empty()))
         return "--project and --chip/--file exclude each other";
     if (!o.project.empty() && !o.nvm.empty()) return "--project and --nvm exclude each other";
@@ -211,6 +213,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string HelpText() {
     return R"(Usage: vexlon-cli [options] COMMAND
+       vexlon-cli JOB --save-project FILE
 
 Drives the connected Vexlon200RNQ programmer units without a window, with the same core as
 the window. Every command runs on every connected idle unit in parallel (the reads on
@@ -230,7 +233,8 @@ Commands:
 Job:
   --project FILE        a project file, or
   --chip NAME --file PATH [--bin-offset ADDR] [--nvm PATH]
-  --save-project FILE   write the job as a project file, as the window would
+  --save-project FILE   write the job as a project file, as the window would; without a
+                        COMMAND the job is only saved and no unit is looked for
 
 Settings (on|off unless said otherwise):
   --interface-level 3.3|5.0     --reset-mode low|high-z|release
@@ -240,27 +244,39 @@ Settings (on|off unless said otherwise):
   --insert-settle MS  --remove-settle MS  --power-up-settle MS  --power-down-settle MS
   --run-time MS       --count-limit N (0: no limit)
   --sn-start N  --sn-increment N  --sn-decimal  --sn-big-endian  --sn-advance
-  --wrp ROW=VALUE     option-byte write protection byte ROW (0..3)
+      written in the form the window's fields hold: the start number (0 to 0xFFFFFFFF) as
+      the decimal display asks, the increment (0 to 9999) as 0x%02x up to 0xFF
+  --wrp ROW=VALUE     option-byte write protection byte ROW (0..3), through the option-byte
+                      editor; for the parts the window offers it for (CPT) only
 Numbers are decimal, or hexadecimal with 0x or $.
 
 Devices:
   --serial-table FILE   serial device table (<device name>=<port path> lines); also the
                         environment variable VEXLON_SERIAL_TABLE
   --wait-ms MS          time to wait for the units to identify (default 3000)
+  Ports the user may not open (on Linux: not in the dialout group) are named in the log.
 
 Output:
   the information log on standard output as it is written; message boxes on standard error;
-  --json adds one JSON object at the end with every channel's result and time, the run's
-  wall time (runSeconds: from the start of the command to the end of its last channel) and
-  the totals.
+  --json adds one JSON object at the end with every channel's result (ok, failed or
+  interrupted) and time, the run's wall time (runSeconds: from the start of the command to
+  the end of its last channel), the totals, and the reason a run stopped before it asked any
+  unit (error).
+  Every exit writes the run log, as the window does when it closes: in the folder RNQxLogS
+  of the start folder (the working folder), or as the log settings (VarIruD.cfg) there say.
+  --log-dir DIR         put the system-named run logs and the result logs in DIR instead
+                        (made when it does not exist)
 
 Exit codes:
   0  every started channel succeeded
   1  at least one channel failed (named in the output)
   2  bad usage or bad input (unreadable or malformed file, unknown part, not a number, an
-     output file that cannot be written, a --serial-table that cannot be read)
+     output file that cannot be written, a --serial-table that cannot be read, a setting
+     the window's field cannot hold, a project whose settings cannot all be restored)
   3  no programmer unit found
   4  a gate refused the command (no part chosen, no image loaded)
+  130, 143  interrupted by SIGINT or SIGTERM: the running channels are marked interrupted,
+     the ports are closed and the run log is written
 )";
 }
 
