@@ -28,7 +28,7 @@ struct RunReport {
     unsigned onlineCounter = 0;
     unsigned totalOk = 0;
     unsigned totalNg = 0;
-    std::string error;  // why the run stopped before it asked any unit, when it did
+    std::string error;  // why the run stopped early, when it did
 };
 
 // One line of compact JSON.
