@@ -15,7 +15,14 @@ volatile std::sig_atomic_t gSignal = 0;
 int gWake[2] = {-1, -1};
 
 extern "C" void NoteSignal(int signal) {
-    if (gSignal == 0) gSignal = signal;
+    // A second signal while the run is ending (a port that will not close, say) ends the
+    // program at once, as without a handler.
+    if (gSignal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    gSignal = signal;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gWake[1], &byte, 1);
 }
