@@ -12,7 +12,7 @@ if(TARGET vexlon)
   install(FILES ${PROJECT_SOURCE_DIR}/data/vexlon.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   # Written at install time: the entry names the program by the prefix given to --install, so
-  # it starts even when that prefix's bin folder is not on the desktop session's PATH.
+  # it starts even when that prefix's bin folder is not on the desktop's PATH.
   install(CODE [[
     set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/vexlon.desktop")
     message(STATUS "Installing: ${entry}")

@@ -28,8 +28,8 @@ std::unique_ptr<Host> ConnectedHost(QtPlatform& platform, Random& random, Dialog
 }
 
 // Everything one run holds, from the first show of the job to its shut-down.
-struct Session {
-    Session(const CliOptions& o, Interruption& interruption)
+struct RunState {
+    RunState(const CliOptions& o, Interruption& interruption)
         : random(static_cast<std::uint64_t>(
               std::chrono::steady_clock::now().time_since_epoch().count())),
           host(Prepared(o, platform, random, dialogs)),
@@ -65,7 +65,7 @@ struct Session {
 };
 
 // A run that stops before any unit is asked: the reason on standard error and in the log.
-void Stop(Session& s, RunReport& report, int code, const std::string& error) {
+void Stop(RunState& s, RunReport& report, int code, const std::string& error) {
     std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
     s.host->log.AddInfoLine("vexlon-cli: " + error);
     report.exitCode = code;
@@ -73,7 +73,7 @@ void Stop(Session& s, RunReport& report, int code, const std::string& error) {
 }
 
 // Sets up the job; kExitOk, or the exit code of what is wrong with it and the reason in error.
-int PrepareRun(Session& s, const CliOptions& o, std::string& error) {
+int PrepareRun(RunState& s, const CliOptions& o, std::string& error) {
     Host& host = *s.host;
     if (int rc = PrepareJob(host, s.dialogs, o, error); rc != kExitOk) return rc;
     if (!o.firmware.empty() && !ReadFirmwareFile(host, o.firmware)) {
@@ -89,7 +89,7 @@ int PrepareRun(Session& s, const CliOptions& o, std::string& error) {
 
 // Every exit after the first show ends here, as the window's shut-down: the ports closed through
 // their close path, then the run log; a signal makes the exit code 128 + its number.
-int Finish(Session& s, const CliOptions& o, RunReport& report) {
+int Finish(RunState& s, const CliOptions& o, RunReport& report) {
     Host& host = *s.host;
     if (const int signal = s.pump.Signal()) {
         host.log.AddInfoLine("vexlon-cli: interrupted by " + SignalName(signal));
@@ -104,7 +104,7 @@ int Finish(Session& s, const CliOptions& o, RunReport& report) {
     return report.exitCode;
 }
 
-void RunCommand(Session& s, const CliOptions& o, RunReport& report) {
+void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     Host& host = *s.host;
     if (o.command == "ports") {
         report.exitCode = ListPorts(host, s.platform.devices);
@@ -135,7 +135,7 @@ int RunCli(const std::vector<std::string>& args) {
     }
     const CliOptions& o = parsed.options;
     Interruption interruption;
-    Session s(o, interruption);
+    RunState s(o, interruption);
     RunReport report;
     report.command = o.command;
     std::string error = parsed.error;
