@@ -33,6 +33,7 @@ struct CliOptions {
     std::optional<int> length;
     int listenSeconds = 10;
     std::string firmware;
+    std::string logDir;  // empty: logs where the window puts them, from the start folder
     // Settings, by option name, as typed; applied to the window's controls in one place.
     std::map<std::string, std::string> settings;
     std::vector<std::pair<int, std::string>> wrp;  // --wrp N=VALUE
