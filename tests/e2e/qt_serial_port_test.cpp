@@ -144,6 +144,7 @@ TEST_F(QtSerialPortTest, BytesKeepComingWhileAHandlerRunsANestedEventLoop) {
                     {},
                     {},
                     {},
+                    {},
                     {}});
     ASSERT_TRUE(port.Open());
     pty.Send({1});
