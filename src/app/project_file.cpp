@@ -9,6 +9,7 @@
 #include "app/host.h"
 #include "app/project_format.h"
 #include "app/project_settings.h"
+#include "core/file_path.h"
 #include "core/format.h"
 #include "link/protocol.h"
 #include "link/requests.h"
@@ -37,7 +38,7 @@ void Tell(Host& host, const std::string& text, BoxIcon icon) {
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
     errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
     if (out) {
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
@@ -51,7 +52,7 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
 // Reads no more than a project file can hold; what lies beyond is never part of one.
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in) {
         why = SystemError();
         return false;

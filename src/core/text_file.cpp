@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/file_path.h"
+
 namespace vexlon {
 
 namespace {
@@ -19,7 +21,8 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
                     TextWriteMode mode, std::string* error) {
     errno = 0;
     std::ofstream out(
-        path, std::ios::binary | (mode == TextWriteMode::Append ? std::ios::app : std::ios::trunc));
+        PathFromUtf8(path),
+        std::ios::binary | (mode == TextWriteMode::Append ? std::ios::app : std::ios::trunc));
     if (!out) {
         SetError(error, "cannot open \"" + path + "\" for writing");
         return false;
@@ -38,7 +41,7 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
 
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std::string* error) {
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in) {
         SetError(error, "cannot open \"" + path + "\"");
         return false;
@@ -58,7 +61,7 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
-    return (std::filesystem::path(folder) / name).string();
+    return Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(name));
 }
 
 }  // namespace vexlon

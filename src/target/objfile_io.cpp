@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include "core/file_path.h"
+
 namespace vexlon::objfile {
 namespace {
 
@@ -28,10 +30,10 @@ ReadStatus ReadWholeFile(const std::string& path, std::size_t limit, std::string
     // A regular file is refused by its size before a byte is read; the read itself still stops
     // past the limit, for files that grow meanwhile and for devices and pipes.
     std::error_code ec;
-    const std::uintmax_t known = std::filesystem::file_size(path, ec);
+    const std::uintmax_t known = std::filesystem::file_size(PathFromUtf8(path), ec);
     if (!ec && known > limit) return ReadStatus::kTooLarge;
     errno = 0;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenFile(path, "rb"));
     if (!file) {
         *error = "cannot open the file: " + ErrnoText(errno);
         return ReadStatus::kCannotOpen;
@@ -72,7 +74,7 @@ LoadResult LoadTextFile(const std::string& path,
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error) {
     errno = 0;
-    std::FILE* raw = std::fopen(path.c_str(), "wb");
+    std::FILE* raw = OpenFile(path, "wb");
     if (!raw) {
         if (error) *error = "cannot create the file: " + ErrnoText(errno);
         return false;
@@ -82,7 +84,8 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     const bool closed = std::fclose(raw) == 0;
     if (written && closed) return true;
     if (error) *error = "cannot write the file: " + ErrnoText(written ? errno : writeErrno);
-    std::remove(path.c_str());
+    std::error_code removeError;
+    std::filesystem::remove(PathFromUtf8(path), removeError);
     return false;
 }
 
