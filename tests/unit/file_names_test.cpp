@@ -55,7 +55,7 @@ TEST_P(FileNames, ReachTheFileSystemUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Names, FileNames,
                          ::testing::Values("plain", "with blanks", "日志 2024", "Größe ñ é",
                                            "mixed 日志 ü"),
-                         [](const auto& info) { return "Name" + std::to_string(info.index); });
+                         [](const auto& p) { return "Name" + std::to_string(p.index); });
 
 // The same bytes on every system: UTF-8 as the program keeps its texts, CR LF after each line,
 // and no LF made CR LF a second time by a text-mode stream on Windows.
