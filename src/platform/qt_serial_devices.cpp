@@ -9,6 +9,8 @@
 #include "link/serial_table.h"
 
 #ifdef Q_OS_WIN
+#include <utility>
+
 #include "platform/windows/serial_map.h"
 #endif
 
