@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/host.h"
+#include "core/file_path.h"
 #include "core/stamped_name.h"
 #include "core/text_file.h"
 
@@ -65,7 +66,7 @@ std::string LogConfigPath(const Host& host) {
 void ReadLogSettings(Host& host) {
     const std::string path = LogConfigPath(host);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
+    if (!std::filesystem::exists(PathFromUtf8(path), ec)) return;
     std::vector<std::string> lines;
     std::string error;
     if (!ReadTextLines(path, lines, &error)) {
@@ -151,7 +152,8 @@ void WriteSystemLog(Host& host) {
     const std::string folder =
         host.logFolder.empty() ? JoinPath(host.startDirectory, kSystemLogFolder) : host.logFolder;
     std::error_code ec;
-    std::filesystem::create_directory(folder, ec);  // a failure shows when the file is written
+    std::filesystem::create_directory(PathFromUtf8(folder),
+                                      ec);  // a failure shows when the file is written
     const auto& lines = host.log.Lines();
     if (lines.size() <= kVisibleLinesBeforeSystemLog) return;
     const std::string path =
@@ -168,7 +170,7 @@ void WriteCustomerLog(Host& host) {
         written = WriteTextLines(path, lines, TextWriteMode::Replace);
     } else {
         std::error_code ec;
-        if (std::filesystem::exists(path, ec)) {
+        if (std::filesystem::exists(PathFromUtf8(path), ec)) {
             written = WriteTextLines(path, lines, TextWriteMode::Append);
         } else {
             std::vector<std::string> withBanner{kAppendBanner};

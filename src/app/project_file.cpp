@@ -10,6 +10,7 @@
 #include "app/project_format.h"
 #include "app/project_settings.h"
 #include "core/atomic_file.h"
+#include "core/file_path.h"
 #include "core/format.h"
 #include "link/protocol.h"
 #include "link/requests.h"
@@ -44,7 +45,7 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
 // Reads no more than a project file can hold; what lies beyond is never part of one.
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in) {
         why = SystemError();
         return false;

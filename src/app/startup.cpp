@@ -6,6 +6,7 @@
 #include "app/host.h"
 #include "app/log_files.h"
 #include "app/project_file.h"
+#include "core/file_path.h"
 #include "core/text_file.h"
 #include "link/firmware.h"
 #include "link/port_close.h"
@@ -28,7 +29,7 @@ void ApplyGaugeLayout(Host& host) {
 
 void FormShow(Host& host, const std::vector<std::string>& args) {
     std::error_code ec;
-    host.startDirectory = std::filesystem::current_path(ec).string();
+    host.startDirectory = Utf8FromPath(std::filesystem::current_path(ec));
     host.form.PageControlSet = 0;
     host.log.AddEmpty();
     host.ch.ResetAtFirstShow();
@@ -41,7 +42,7 @@ void FormShow(Host& host, const std::vector<std::string>& args) {
     host.log.AddInfoLine("Hello Vexlon200RNQ User! ------ " + host.clock().ShortDate());
 
     const std::string firmwarePath = JoinPath(host.startDirectory, kFirmwareFileName);
-    if (std::filesystem::exists(firmwarePath, ec)) {
+    if (std::filesystem::exists(PathFromUtf8(firmwarePath), ec)) {
         ReadFirmwareFile(host, firmwarePath);
     } else {
         host.firmware.firmwareValid = false;

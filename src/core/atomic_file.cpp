@@ -7,6 +7,14 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
+#include "core/file_path.h"
+
 namespace vexlon {
 
 namespace {
@@ -15,6 +23,18 @@ namespace fs = std::filesystem;
 
 std::string ErrnoText(int code) {
     return code ? std::generic_category().message(code) : std::string("unknown error");
+}
+
+// Opens a file for writing only when it does not exist yet.
+std::FILE* OpenNew(const std::string& path) {
+#ifdef _WIN32
+    // The C runtime's fopen has no "x" there.
+    const int fd = _wopen(PathFromUtf8(path).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
+    return fd < 0 ? nullptr : _fdopen(fd, "wb");
+#else
+    return std::fopen(path.c_str(), "wbx");
+#endif
 }
 
 // A name beside the file that no other save is using: "x" opens only a file that does not
@@ -26,7 +46,7 @@ std::FILE* CreateBeside(const std::string& path, std::string& tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = path + ".saving-" + std::to_string(stamp % 1000000007ULL) + "-" +
                    std::to_string(counter++);
-        if (std::FILE* f = std::fopen(tempPath.c_str(), "wbx")) return f;
+        if (std::FILE* f = OpenNew(tempPath)) return f;
         if (errno != EEXIST) return nullptr;
     }
     return nullptr;
@@ -52,16 +72,16 @@ bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::st
     std::error_code ec;
     if (!written || !closed) {
         const int code = written ? errno : writeErrno;
-        fs::remove(temp, ec);
+        fs::remove(PathFromUtf8(temp), ec);
         return Fail(error, "cannot write \"" + path + "\"", code);
     }
     // The replacement keeps the permissions the old file had.
-    const fs::file_status old = fs::status(path, ec);
-    if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
-    fs::rename(temp, path, ec);
+    const fs::file_status old = fs::status(PathFromUtf8(path), ec);
+    if (!ec && fs::exists(old)) fs::permissions(PathFromUtf8(temp), old.permissions(), ec);
+    fs::rename(PathFromUtf8(temp), PathFromUtf8(path), ec);
     if (ec) {
         const int code = ec.value();
-        fs::remove(temp, ec);
+        fs::remove(PathFromUtf8(temp), ec);
         return Fail(error, "cannot replace \"" + path + "\"", code);
     }
     return true;

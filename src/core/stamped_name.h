@@ -7,7 +7,8 @@
 
 namespace vexlon {
 
-// prefix + short date + "_" + long time, with every "-", "/" and ":" of date and time made "_".
+// prefix + short date + "_" + long time, with every "-", "/" and ":" of date and time made "_",
+// and so is every other character that a Windows file name cannot hold (\ * ? " < > |).
 std::string MakeStampedName(Clock& clock, const std::string& prefix);
 
 }  // namespace vexlon

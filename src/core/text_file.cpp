@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/atomic_file.h"
+#include "core/file_path.h"
 
 namespace vexlon {
 
@@ -29,7 +30,8 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
     }
     errno = 0;
     std::ofstream out(
-        path, std::ios::binary | (mode == TextWriteMode::Append ? std::ios::app : std::ios::trunc));
+        PathFromUtf8(path),
+        std::ios::binary | (mode == TextWriteMode::Append ? std::ios::app : std::ios::trunc));
     if (!out) {
         SetError(error, "cannot open \"" + path + "\" for writing");
         return false;
@@ -48,7 +50,7 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
 
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std::string* error) {
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in) {
         SetError(error, "cannot open \"" + path + "\"");
         return false;
@@ -68,7 +70,7 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
-    return (std::filesystem::path(folder) / name).string();
+    return Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(name));
 }
 
 }  // namespace vexlon

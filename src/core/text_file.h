@@ -1,4 +1,5 @@
-// Text files of the system: the system's encoding (UTF-8 here) with CR LF line ends.
+// Text files of the system: UTF-8, as the program keeps its texts, on every system, with CR LF
+// line ends.
 #pragma once
 
 #include <string>

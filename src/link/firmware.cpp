@@ -9,6 +9,7 @@
 
 #include "app/host.h"
 #include "channel/operation.h"
+#include "core/file_path.h"
 #include "core/format.h"
 #include "core/text_file.h"
 #include "link/firmware_marker.h"
@@ -72,7 +73,7 @@ void Unscramble(const std::uint8_t* file, std::size_t bodyBytes, std::uint8_t* o
 // Reads at most limit + 1 bytes, so that an over-long file shows without reading it all.
 bool ReadAtMost(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
                 std::string& why) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in) {
         why = "cannot be opened";
         return false;
@@ -145,7 +146,8 @@ bool ReadFirmwareFile(Host& host, const std::string& path) {
 
 void DoFirmwareUpgrade1Click(Host& host) {
     std::error_code ec;
-    if (!std::filesystem::exists(JoinPath(host.startDirectory, kFirmwareFileName), ec)) {
+    if (!std::filesystem::exists(PathFromUtf8(JoinPath(host.startDirectory, kFirmwareFileName)),
+                                 ec)) {
         host.firmware.firmwareValid = false;
         host.dialogs().MessageBox(kFileMissing, BoxIcon::Information, BoxButtons::Ok);
         return;

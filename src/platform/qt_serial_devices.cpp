@@ -9,7 +9,9 @@
 #include "link/serial_table.h"
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include <utility>
+
+#include "platform/windows/serial_map.h"
 #else
 #include <unistd.h>
 
@@ -22,40 +24,7 @@ namespace {
 
 constexpr qint64 kMaxTableBytes = 1 << 20;
 
-#ifdef Q_OS_WIN
-
-// The values of HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM: value name = device name,
-// value data = port name. Read with the registry functions because the value names hold
-// backslashes, which QSettings takes for key separators.
-std::vector<SerialDevice> RegistryDevices() {
-    std::vector<SerialDevice> devices;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE,
-                      &key) != ERROR_SUCCESS)
-        return devices;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        wchar_t data[256];
-        DWORD nameLength = 256;
-        DWORD dataBytes = sizeof data;
-        DWORD type = 0;
-        const LONG r = RegEnumValueW(key, i, name, &nameLength, nullptr, &type,
-                                     reinterpret_cast<BYTE*>(data), &dataBytes);
-        if (r == ERROR_NO_MORE_ITEMS) break;
-        if (r != ERROR_SUCCESS || type != REG_SZ) continue;
-        const DWORD dataLength = dataBytes / sizeof(wchar_t);
-        std::size_t length = dataLength;
-        while (length > 0 && data[length - 1] == L'\0')
-            --length;
-        devices.push_back(
-            {QString::fromWCharArray(name, static_cast<int>(nameLength)).toStdString(),
-             QString::fromWCharArray(data, static_cast<int>(length)).toStdString()});
-    }
-    RegCloseKey(key);
-    return devices;
-}
-
-#else
+#ifndef Q_OS_WIN
 
 // The trailing number of a tty name: 3 for ttyUSB3.
 QString TrailingNumber(const QString& name) {
@@ -93,7 +62,10 @@ QtSerialDevices::QtSerialDevices()
 
 std::vector<SerialDevice> QtSerialDevices::SystemDevices() const {
 #ifdef Q_OS_WIN
-    return RegistryDevices();
+    SerialMap map = ReadSerialMap();
+    for (const std::string& e : map.errors)
+        TableError(e);
+    return std::move(map.devices);
 #else
     return TtyClassDevices(ttyClass_);
 #endif

@@ -23,8 +23,8 @@ class QtSerialDevices final : public SerialDevices {
     // For tests: the folder that stands for /sys/class/tty; empty: list no system devices.
     void SetTtyClassFolder(const QString& folder) { ttyClass_ = folder; }
 
-    // Problems with the table file (unreadable, malformed lines); the entries that are sound
-    // are listed all the same.
+    // Problems with the table file (unreadable, malformed lines) or the registry's serial map;
+    // the entries that are sound are listed all the same.
     std::function<void(const std::string&)> onTableError;
 
     std::vector<SerialDevice> List() override;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/file_path.h"
 
 namespace vexlon::objfile {
 namespace {
@@ -30,10 +31,10 @@ ReadStatus ReadWholeFile(const std::string& path, std::size_t limit, std::string
     // A regular file is refused by its size before a byte is read; the read itself still stops
     // past the limit, for files that grow meanwhile and for devices and pipes.
     std::error_code ec;
-    const std::uintmax_t known = std::filesystem::file_size(path, ec);
+    const std::uintmax_t known = std::filesystem::file_size(PathFromUtf8(path), ec);
     if (!ec && known > limit) return ReadStatus::kTooLarge;
     errno = 0;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenFile(path, "rb"));
     if (!file) {
         *error = "cannot open the file: " + ErrnoText(errno);
         return ReadStatus::kCannotOpen;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/file_path.h"
 #include "target/object_file.h"
 #include "target/objfile_io.h"
 #include "target/objfile_save.h"
@@ -36,7 +37,7 @@ void AppendRecord(std::string& out, unsigned type, std::size_t width, std::uint6
 }
 
 void AppendHeader(std::string& out, const std::string& path) {
-    std::string name = std::filesystem::path(path).filename().string();
+    std::string name = Utf8FromPath(PathFromUtf8(path).filename());
     if (name.size() > kMaxHeaderBytes) name.resize(kMaxHeaderBytes);
     AppendRecord(out, 0, 2, 0, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_path.h"
+
 namespace vexlon::test {
 
 class TempDir {
@@ -29,8 +31,11 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string Path() const { return path_.string(); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // UTF-8, as the program keeps file names.
+    std::string Path() const { return Utf8FromPath(path_); }
+    std::string operator/(const std::string& name) const {
+        return Utf8FromPath(path_ / PathFromUtf8(name));
+    }
 
   private:
     std::filesystem::path path_;
@@ -40,7 +45,7 @@ class TempDir {
 class WorkingDirectory {
   public:
     explicit WorkingDirectory(const std::string& dir) : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
+        std::filesystem::current_path(PathFromUtf8(dir));
     }
     ~WorkingDirectory() {
         std::error_code ec;
@@ -54,12 +59,12 @@ class WorkingDirectory {
 };
 
 inline std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 

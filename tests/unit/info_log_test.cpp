@@ -37,6 +37,13 @@ TEST(StampedName, ReplacesDateAndTimeSeparators) {
     clock.date = "2024/7/5";
     clock.time = "9:07:05";
     EXPECT_EQ(MakeStampedName(clock, "VizIR_"), "VizIR_2024_7_5_9_07_05");
+    // Characters a Windows file name cannot hold; full stops and blanks can stay.
+    clock.date = "05.07.2024";
+    clock.time = "9:07:05 \"PM\"";
+    EXPECT_EQ(MakeStampedName(clock, "RNQx_"), "RNQx_05.07.2024_9_07_05 _PM_");
+    clock.date = "2024\\7\\5";
+    clock.time = "<9>|07*05?";
+    EXPECT_EQ(MakeStampedName(clock, "RNQx_"), "RNQx_2024_7_5__9__07_05_");
 }
 
 TEST(ChannelTable, FirstShowClearsStateButNotRunCounters) {

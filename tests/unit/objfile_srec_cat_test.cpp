@@ -47,7 +47,7 @@ std::string HexArg(std::uint64_t value) {
 class LoadsWhatSrecCatWrites : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadsWhatSrecCatWrites, SameBytesAndRange) {
-    if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat is not installed";
+    if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat cannot be run here";
     const LoadCase& c = GetParam();
     test::TempDir dir;
     const std::string format = c.hex ? "-intel" : "-motorola";
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SrecCatFiles, EndRecordMissingOnlyWarns) {
-    if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat is not installed";
+    if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat cannot be run here";
     // srec_cat writes no S9 when it has no start address to give.
     test::TempDir dir;
     const std::string bin = dir / "data.bin";
@@ -140,7 +140,7 @@ TEST(SrecCatFiles, EndRecordMissingOnlyWarns) {
 
 // A segment record's data wrap within their 64 KB, as srec_cat reads them.
 TEST(SrecCatFiles, SegmentOffsetWrapsWithin64K) {
-    if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat is not installed";
+    if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat cannot be run here";
     test::TempDir dir;
     const std::string text =
         ":020000021000EC\n"
@@ -179,7 +179,7 @@ void PrintTo(const SaveCase& c, std::ostream* os) {
 class SavesWhatSrecCatReads : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SavesWhatSrecCatReads, SameBytesBothWays) {
-    if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat is not installed";
+    if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat cannot be run here";
     const SaveCase& c = GetParam();
     test::TempDir dir;
     const std::size_t size = std::size_t{c.last} - c.first + 1;

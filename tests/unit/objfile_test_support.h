@@ -18,8 +18,14 @@ namespace vexlon::test {
 
 inline constexpr char kSrecCat[] = "/usr/bin/srec_cat";
 
+// srec_cat is run through the POSIX shell, which a Windows test program does not have, not
+// even under Wine: there the loaders are checked by their own tests alone.
 inline bool HaveSrecCat() {
+#ifdef _WIN32
+    return false;
+#else
     return std::filesystem::exists(kSrecCat);
+#endif
 }
 
 inline std::vector<std::uint8_t> RandomBytes(std::size_t size, std::uint32_t seed) {
