@@ -1,5 +1,7 @@
 // A save that fails half-way (a full disk, a file-size limit) leaves the file it was to replace
 // byte for byte as it was, and says so; a save that succeeds leaves no temporary file behind.
+// Windows has no file-size limit to make a write fail half-way, so these run on POSIX systems.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -157,3 +159,4 @@ TEST(AtomicFile, NamesTheFileWhenItsFolderCannotBeWritten) {
 
 }  // namespace
 }  // namespace vexlon
+#endif
