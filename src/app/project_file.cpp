@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -232,6 +233,7 @@ int LoadProject(Host& host, const std::string& path) {
     Tell(host, Verdict(code), code == kProjectOk ? BoxIcon::Information : BoxIcon::Error);
     if (code != kProjectOk) return code;
     RestoreJob(host, rec);
+    host.records.projectFile = std::filesystem::path(path).filename().string();
     return kProjectOk;
 }
 

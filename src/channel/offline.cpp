@@ -1,6 +1,7 @@
 #include "channel/offline.h"
 
 #include "app/host.h"
+#include "app/record_hooks.h"
 #include "link/requests.h"
 #include "link/transport.h"
 
@@ -22,11 +23,13 @@ void StartOfflineProgrm1Click(Host& host) {
         ChannelState& c = host.ch[n];
         c.RxLength = 0;
         c.Connected = 0;
+        RecordAbandoned(host, n, "off-line start");
         c.Busy = 0;
         host.GaugeOf(n).SetProgress(0);
         if (host.Port(n).IsOpen()) host.Port(n).Close();
     }
     EnumeratePorts(host);
+    RecordRunStart(host, "offline");
     for (std::size_t i = 0; i < list.items.size() && i < static_cast<std::size_t>(count); ++i) {
         const int n = static_cast<int>(i) + 1;
         ChannelState& c = host.ch[n];

@@ -25,6 +25,8 @@ class FakeClock : public Clock {
     std::string LongTime() override { return time; }
     std::string ShortDate() override { return date; }
     std::uint64_t Milliseconds() override { return ms; }
+    std::int64_t utcBase = 1720171815000;  // 2024-07-05 09:30:15 UTC
+    std::int64_t UtcMilliseconds() override { return utcBase + static_cast<std::int64_t>(ms); }
     void Wait(unsigned milliseconds) override { ms += milliseconds; }
 };
 
