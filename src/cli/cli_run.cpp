@@ -18,6 +18,7 @@
 #include "cli/cli_dialogs.h"
 #include "cli/cli_job.h"
 #include "cli/cli_options.h"
+#include "cli/cli_records.h"
 #include "cli/cli_report.h"
 #include "link/firmware.h"
 #include "link/transport.h"
@@ -299,14 +300,19 @@ void FindUnits(Host& host, Pump& pump, int waitMs) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args) {
+int RunCli(const std::vector<std::string>& commandLine) {
+    if (IsRecordsCommand(commandLine)) return RunRecordsCommand(commandLine);
+    std::vector<std::string> args = commandLine;
+    RecordOptions recordOptions;
+    std::string recordError;
+    const bool recordOptionsOk = TakeRecordOptions(args, recordOptions, recordError);
     const ParseResult parsed = ParseCommandLine(args);
     if (parsed.options.help) {
-        std::fputs(HelpText().c_str(), stdout);
+        std::fputs((HelpText() + RecordsHelpText()).c_str(), stdout);
         return kExitOk;
     }
     const CliOptions& o = parsed.options;
-    std::string error = parsed.error;
+    std::string error = recordOptionsOk ? parsed.error : recordError;
     if (error.empty()) error = CheckPaths(o);
     if (!error.empty()) {
         std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
@@ -334,6 +340,9 @@ int RunCli(const std::vector<std::string>& args) {
     FormShow(*host, {});
     if (o.command == "ports") return ListPorts(*host, platform.devices);
     if (int rc = PrepareRun(*host, dialogs, o); rc != kExitOk) return rc;
+    records::JournalSink journal;
+    if (int rc = StartRecords(*host, recordOptions, journal); rc != kExitOk) return rc;
+    ContinueSerialNumbers(*host, recordOptions);
 
     FindUnits(*host, pump, o.waitMs);
     RunReport report;
@@ -350,6 +359,7 @@ int RunCli(const std::vector<std::string>& args) {
     report.totalOk = host->ch.TotalOk;
     report.totalNg = host->ch.TotalNg;
     FormClose(*host);
+    report.exitCode = FinishRecords(recordOptions, journal, report.exitCode);
     if (o.json) std::printf("%s\n", ToJson(report).c_str());
     return report.exitCode;
 }

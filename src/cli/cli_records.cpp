@@ -1,0 +1,102 @@
+#include "cli/cli_records.h"
+
+#include <QDir>
+#include <QSysInfo>
+#include <cstdio>
+
+#include "app/host.h"
+#include "app/record_hooks.h"
+#include "cli/cli_options.h"
+#include "core/format.h"
+#include "records/journal_store.h"
+#include "target/settings_snapshot.h"
+
+namespace vexlon::cli {
+
+namespace {
+
+QString JournalPath(const Host& host, const RecordOptions& o) {
+    if (!o.file.empty()) return QString::fromStdString(o.file);
+    return QDir(QString::fromStdString(host.startDirectory)).filePath(records::kJournalFileName);
+}
+
+}  // namespace
+
+bool TakeRecordOptions(std::vector<std::string>& args, RecordOptions& o, std::string& error) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string* into = a == "--records-file"  ? &o.file
+                            : a == "--records-url" ? &o.url
+                            : a == "--station"     ? &o.station
+                                                   : nullptr;
+        if (into) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            *into = args[++i];
+        } else if (a == "--records-required") {
+            o.required = true;
+        } else if (a == "--no-records") {
+            o.on = false;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (!o.on && o.required) {
+        error = "--no-records and --records-required contradict each other";
+        return false;
+    }
+    if (o.station.empty()) o.station = QSysInfo::machineHostName().toStdString();
+    if (o.station.empty()) o.station = "station";
+    args = rest;
+    return true;
+}
+
+int StartRecords(Host& host, const RecordOptions& o, records::JournalSink& sink) {
+    if (!o.on) return kExitOk;
+    QString error;
+    if (!sink.Start(JournalPath(host, o), &error)) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
+        if (o.required) {
+            std::fprintf(stderr, "vexlon-cli: records are required: nothing is programmed\n");
+            return kExitRecordsNotKept;
+        }
+        std::fprintf(stderr, "warning: this run is not recorded\n");
+        return kExitOk;
+    }
+    host.records.sink = &sink;
+    host.records.station = o.station;
+    return kExitOk;
+}
+
+void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
+    if (!host.records.sink || !host.form.CheckBoxSN.checked || !host.chip.chipSelected ||
+        !host.images.imageLoaded || !TakeSnapshot(host))
+        return;
+    records::JournalStore store;
+    QString error;
+    // A second connection to the journal; the writer thread has its own.
+    if (!store.Open(JournalPath(host, o), &error)) return;
+    const auto next = store.NextSerial(CurrentJob(host), &error);
+    if (!next || *next <= host.sn.snStart) return;
+    const std::uint32_t from = host.sn.snStart;
+    host.sn.snStart = *next;
+    const bool decimal = host.form.ChkBoxSNDP.checked;
+    host.form.SNEdit1.text = decimal ? Format("%u", *next) : Hex8(*next);
+    host.log.AddInfoLine(Format(
+        "Serial number continues from the production records at %s (the job was at %s).",
+        host.form.SNEdit1.text.c_str(), (decimal ? Format("%u", from) : Hex8(from)).c_str()));
+}
+
+int FinishRecords(const RecordOptions& o, records::JournalSink& sink, int exitCode) {
+    sink.Close();
+    const std::size_t lost = sink.NotKept();
+    if (lost == 0) return exitCode;
+    std::fprintf(stderr, "vexlon-cli: %zu production record(s) could not be kept: %s\n", lost,
+                 sink.LastError().toUtf8().constData());
+    return o.required && exitCode == kExitOk ? kExitRecordsNotKept : exitCode;
+}
+
+}  // namespace vexlon::cli
