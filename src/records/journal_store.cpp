@@ -71,7 +71,10 @@ bool JournalStore::Open(const QString& path, QString* error) {
         return false;
     }
     // The version is read before anything could change the file.
-    if (SchemaVersion(db_, &why) < 0 || !Pragma(db_, "PRAGMA journal_mode=WAL", "wal", &why) ||
+    const int version = SchemaVersion(db_, &why);
+    if (version > kSchemaVersion) MigrateJournal(db_, &why);  // only tells why it refuses
+    if (version < 0 || version > kSchemaVersion ||
+        !Pragma(db_, "PRAGMA journal_mode=WAL", "wal", &why) ||
         !Pragma(db_, "PRAGMA synchronous=FULL", {}, &why) || !MigrateJournal(db_, &why)) {
         if (why.contains("file is not a database")) why = "is not a records database";
         *error = Fail(path, why);
