@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "records/journal_store.h"
@@ -21,6 +22,11 @@ namespace {
 
 double Seconds(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// CPU time of the process: on a loaded machine the wall time tells the load as much as the work.
+double CpuSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 using vexlon::Record;
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
     const int count = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     const std::int64_t span = 30LL * 24 * 3600 * 1000;
+    const bool made = !QFileInfo::exists(path);
     {
         JournalStore store;
         QString error;
@@ -75,7 +82,8 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         std::vector<JournalEntry> batch(kBatch);
-        for (int done = 0; done < count; done += kBatch) {
+        // An existing journal is measured as it is (brought to the current schema).
+        for (int done = 0; made && done < count; done += kBatch) {
             const int n = std::min(kBatch, count - done);
             batch.resize(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i)
@@ -86,29 +94,32 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        std::printf("wrote %d records in %.1f s (%.0f records/s in batches of %d)\n", count,
-                    Seconds(t), count / Seconds(t), kBatch);
+        if (made)
+            std::printf("wrote %d records in %.1f s (%.0f records/s in batches of %d)\n", count,
+                        Seconds(t), count / Seconds(t), kBatch);
     }
+    QString error;
     const auto size = QFileInfo(path).size() + QFileInfo(path + "-wal").size();
     std::printf("journal: %lld bytes, %.1f bytes a record\n", static_cast<long long>(size),
                 double(size) / count);
 
     QSqlDatabase db;
-    QString error;
     if (!OpenJournalForReading(db, path, "bench", &error)) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return 1;
     }
     QElapsedTimer t;
     t.start();
+    double cpu = CpuSeconds();
     YieldReport report;
     ComputeYield(db, {}, report, &error);
-    std::printf("yield over %lld records: %.3f s\n", static_cast<long long>(report.total.parts),
-                Seconds(t));
+    std::printf("yield over %lld records: %.3f s (CPU %.3f s)\n",
+                static_cast<long long>(report.total.parts), Seconds(t), CpuSeconds() - cpu);
     std::FILE* sink = std::fopen("/dev/null", "w");
     RecordFilter lastHour;
     lastHour.sinceMs = now - 3600 * 1000;
     t.restart();
+    cpu = CpuSeconds();
     long long n = 0;
     RecordWriter writer(sink, ExportFormat::Csv);
     writer.Begin();
@@ -120,7 +131,8 @@ int main(int argc, char** argv) {
         },
         &error);
     writer.End();
-    std::printf("records of the last hour (%lld) as CSV: %.3f s\n", n, Seconds(t));
+    std::printf("records of the last hour (%lld) as CSV: %.3f s (CPU %.3f s)\n", n, Seconds(t),
+                CpuSeconds() - cpu);
     std::fclose(sink);
     db.close();
     return 0;

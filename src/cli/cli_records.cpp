@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSysInfo>
+#include <chrono>
 #include <cstdio>
 
 #include "app/host.h"
@@ -9,11 +10,14 @@
 #include "cli/cli_options.h"
 #include "core/format.h"
 #include "records/journal_store.h"
+#include "records/records_url.h"
 #include "target/settings_snapshot.h"
 
 namespace vexlon::cli {
 
 namespace {
+
+constexpr std::chrono::milliseconds kForwardGrace(3000);
 
 QString JournalPath(const Host& host, const RecordOptions& o) {
     if (!o.file.empty()) return QString::fromStdString(o.file);
@@ -44,6 +48,16 @@ bool TakeRecordOptions(std::vector<std::string>& args, RecordOptions& o, std::st
             rest.push_back(a);
         }
     }
+    records::RecordsUrl url;
+    QString why;
+    if (!o.url.empty() && !records::ParseRecordsUrl(QString::fromStdString(o.url), url, &why)) {
+        error = why.toStdString();
+        return false;
+    }
+    if (!o.url.empty() && !o.on) {
+        error = "--records-url needs the journal: it cannot go with --no-records";
+        return false;
+    }
     if (!o.on && o.required) {
         error = "--no-records and --records-required contradict each other";
         return false;
@@ -54,9 +68,10 @@ bool TakeRecordOptions(std::vector<std::string>& args, RecordOptions& o, std::st
     return true;
 }
 
-int StartRecords(Host& host, const RecordOptions& o, records::JournalSink& sink) {
+int StartRecords(Host& host, const RecordOptions& o, RecordsSession& session) {
     if (!o.on) return kExitOk;
     QString error;
+    records::JournalSink& sink = session.journal;
     if (!sink.Start(JournalPath(host, o), &error)) {
         std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
         if (o.required) {
@@ -68,6 +83,11 @@ int StartRecords(Host& host, const RecordOptions& o, records::JournalSink& sink)
     }
     host.records.sink = &sink;
     host.records.station = o.station;
+    records::RecordsUrl url;
+    if (!o.url.empty() && records::ParseRecordsUrl(QString::fromStdString(o.url), url, &error)) {
+        session.forwarder = std::make_unique<records::Forwarder>(JournalPath(host, o), url);
+        session.forwarder->Start();
+    }
     return kExitOk;
 }
 
@@ -90,8 +110,19 @@ void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
         host.form.SNEdit1.text.c_str(), (decimal ? Format("%u", from) : Hex8(from)).c_str()));
 }
 
-int FinishRecords(const RecordOptions& o, records::JournalSink& sink, int exitCode) {
+int FinishRecords(const RecordOptions& o, RecordsSession& session, int exitCode) {
+    records::JournalSink& sink = session.journal;
     sink.Close();
+    if (session.forwarder) {
+        // The run is over; the central database gets a moment to take what is left.
+        session.forwarder->Stop(kForwardGrace);
+        if (const qint64 left = session.forwarder->Backlog(); left > 0)
+            std::fprintf(stderr,
+                         "vexlon-cli: %lld record(s) wait for the central database (%s); the "
+                         "next run with --records-url ships them\n",
+                         static_cast<long long>(left),
+                         session.forwarder->LastError().toUtf8().constData());
+    }
     const std::size_t lost = sink.NotKept();
     if (lost == 0) return exitCode;
     std::fprintf(stderr, "vexlon-cli: %zu production record(s) could not be kept: %s\n", lost,

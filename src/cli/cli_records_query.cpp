@@ -3,14 +3,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <cstdio>
 #include <set>
 
 #include "cli/cli_options.h"
 #include "cli/cli_records.h"
+#include "records/forwarder.h"
 #include "records/journal_store.h"
 #include "records/record_export.h"
 #include "records/record_query.h"
+#include "records/records_url.h"
 
 namespace vexlon::cli {
 
@@ -22,6 +25,7 @@ struct QueryOptions {
     records::ExportFormat format = records::ExportFormat::Csv;
     std::string file;
     std::string url;
+    bool backlog = false;
 };
 
 bool Fail(std::string& error, const std::string& text) {
@@ -36,6 +40,10 @@ bool ParseQuery(const std::vector<std::string>& args, QueryOptions& q, std::stri
         if (a == "records" || a == "yield") {
             if (!q.command.empty()) return Fail(error, "more than one command: " + a);
             q.command = a;
+            continue;
+        }
+        if (a == "--backlog") {
+            q.backlog = true;
             continue;
         }
         if (i + 1 >= args.size()) return Fail(error, "option " + a + " needs a value");
@@ -82,17 +90,40 @@ int RunRecordsCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
         return kExitBadInput;
     }
-    if (!q.url.empty()) {
-        std::fprintf(stderr, "vexlon-cli: queries of a central database are not available\n");
+    if (q.backlog && q.command != "records") {
+        std::fprintf(stderr, "vexlon-cli: --backlog goes with the records command\n");
         return kExitBadInput;
     }
     const QString path = q.file.empty() ? QDir::current().filePath(records::kJournalFileName)
                                         : QString::fromStdString(q.file);
     QString why;
+    if (q.backlog) {
+        const qint64 left = records::ForwardBacklog(path, &why);
+        if (left < 0) {
+            std::fprintf(stderr, "vexlon-cli: records file \"%s\": %s\n", path.toUtf8().constData(),
+                         why.toUtf8().constData());
+            return kExitBadInput;
+        }
+        std::printf("%lld record(s) not yet shipped to the central database\n",
+                    static_cast<long long>(left));
+        return kExitOk;
+    }
     bool ok = false;
     {
         QSqlDatabase db;
-        if (!records::OpenJournalForReading(db, path, "query", &why)) {
+        bool opened = false;
+        if (!q.url.empty()) {
+            records::RecordsUrl url;
+            opened = records::ParseRecordsUrl(QString::fromStdString(q.url), url, &why);
+            if (opened) {
+                db = records::AddCentralConnection(url, "query");
+                opened = db.open();
+                if (!opened) why = "central database: " + db.lastError().text();
+            }
+        } else {
+            opened = records::OpenJournalForReading(db, path, "query", &why);
+        }
+        if (!opened) {
             std::fprintf(stderr, "vexlon-cli: %s\n", why.toUtf8().constData());
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase("query");
@@ -125,6 +156,7 @@ Production records (kept in production.sqlite3 in the start folder):
   --station NAME          the station's name in its records (default: the host name)
   --records-url URL       central database, postgresql://HOST[:PORT]/DB?user=U
 
+  records --backlog       the number of records not yet shipped to the central database
   records [--since T] [--until T] [--station S] [--job J] [--result ok|ng]
           [--format csv|json]   writes the records that match, oldest first
   yield [--since T] [--until T] [--station S] [--job J]

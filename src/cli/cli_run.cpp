@@ -340,8 +340,8 @@ int RunCli(const std::vector<std::string>& commandLine) {
     FormShow(*host, {});
     if (o.command == "ports") return ListPorts(*host, platform.devices);
     if (int rc = PrepareRun(*host, dialogs, o); rc != kExitOk) return rc;
-    records::JournalSink journal;
-    if (int rc = StartRecords(*host, recordOptions, journal); rc != kExitOk) return rc;
+    RecordsSession recordsSession;
+    if (int rc = StartRecords(*host, recordOptions, recordsSession); rc != kExitOk) return rc;
     ContinueSerialNumbers(*host, recordOptions);
 
     FindUnits(*host, pump, o.waitMs);
@@ -359,7 +359,7 @@ int RunCli(const std::vector<std::string>& commandLine) {
     report.totalOk = host->ch.TotalOk;
     report.totalNg = host->ch.TotalNg;
     FormClose(*host);
-    report.exitCode = FinishRecords(recordOptions, journal, report.exitCode);
+    report.exitCode = FinishRecords(recordOptions, recordsSession, report.exitCode);
     if (o.json) std::printf("%s\n", ToJson(report).c_str());
     return report.exitCode;
 }

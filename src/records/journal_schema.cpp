@@ -36,6 +36,11 @@ const std::vector<QStringList>& Migrations() {
             "next INTEGER NOT NULL, updated_ms INTEGER NOT NULL)",
             "CREATE TABLE forwarded (target TEXT PRIMARY KEY, seq INTEGER NOT NULL)",
         },
+        {
+            // The yield reads this index alone, in its order, without sorting the records.
+            "CREATE INDEX results_yield ON results "
+            "(channel, device, port, result, message, ended_ms)",
+        },
     };
     return kMigrations;
 }

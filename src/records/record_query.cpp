@@ -57,7 +57,10 @@ bool ForEachRecord(QSqlDatabase& db, const RecordFilter& filter,
         "r.serial_increment, r.result, r.status, r.message, r.offline, j.part, j.image_sha256, "
         "j.data_sha256, j.settings_digest, j.crc, j.acc FROM results r JOIN jobs j ON j.id = "
         "r.job_id" +
-        Where(filter, values) + " ORDER BY r.seq";
+        Where(filter, values) +
+        // With a time range, "+ 0" keeps the planner on the time index rather than walking
+        // every record in sequence order to skip most of them.
+        (filter.sinceMs || filter.untilMs ? " ORDER BY r.seq + 0" : " ORDER BY r.seq");
     QSqlQuery q(db);
     if (!Run(q, sql, values, error)) return false;
     StoredRecord s;
@@ -100,20 +103,19 @@ bool ForEachRecord(QSqlDatabase& db, const RecordFilter& filter,
 bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& report,
                   QString* error) {
     QVariantList values;
-    // One pass over the records; the groups are few.
+    // One pass over the yield index, in its order; the groups are few.
     const QString sql =
-        "SELECT r.channel, CASE WHEN r.device = '' THEN r.port ELSE r.device END, "
-        "r.result = 'ok', CASE WHEN r.result = 'ok' THEN '' ELSE r.message END, count(*) "
-        "FROM results r" +
-        Where(filter, values) + " GROUP BY 1, 2, 3, 4";
+        "SELECT r.channel, r.device, r.port, r.result, r.message, count(*) FROM results r" +
+        Where(filter, values) + " GROUP BY r.channel, r.device, r.port, r.result, r.message";
     QSqlQuery q(db);
     if (!Run(q, sql, values, error)) return false;
     while (q.next()) {
         const int channel = q.value(0).toInt();
-        const QString unit = q.value(1).toString();
-        const bool good = q.value(2).toBool();
-        QString message = q.value(3).toString();
-        const qint64 n = q.value(4).toLongLong();
+        const QString device = q.value(1).toString();
+        const QString unit = device.isEmpty() ? q.value(2).toString() : device;
+        const bool good = q.value(3).toString() == "ok";
+        const QString message = q.value(4).toString();
+        const qint64 n = q.value(5).toLongLong();
         for (YieldLine* line : {&report.channels[channel], &report.units[unit], &report.total}) {
             line->parts += n;
             if (good)
