@@ -74,6 +74,9 @@ struct Host {
 
     // Start-up.
     std::string startDirectory;
+    // Where the system-named run logs and the result logs go; empty: as the start directory
+    // gives them (the run logs in its log folder, the result logs in it).
+    std::string logFolder;
     std::string projectArgument;
     bool startedWithProject = false;
     bool discoveryPending = false;

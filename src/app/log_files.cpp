@@ -148,7 +148,8 @@ void WriteRunLog(Host& host) {
 }
 
 void WriteSystemLog(Host& host) {
-    const std::string folder = JoinPath(host.startDirectory, kSystemLogFolder);
+    const std::string folder =
+        host.logFolder.empty() ? JoinPath(host.startDirectory, kSystemLogFolder) : host.logFolder;
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);  // a failure shows when the file is written
     const auto& lines = host.log.Lines();

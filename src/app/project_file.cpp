@@ -125,6 +125,16 @@ void RestoreSettings(Host& host, const ProjectRecord& rec) {
     RestoreJobControls(rec.cfg.data() + kConfigBlockSize, f);
 }
 
+// The settings of a sound file that cannot be applied, named; empty when all of them can.
+std::vector<std::string> UnrestorableSettings(const Host& host, const ProjectRecord& rec) {
+    std::vector<std::string> missing;
+    if (!ConfigurationBlockHolds(rec.cfg.data()))
+        missing.push_back("the configuration block (its checks fail)");
+    for (std::string& m : CheckJobControls(rec.cfg.data() + kConfigBlockSize, host.form))
+        missing.push_back(std::move(m));
+    return missing;
+}
+
 void RestoreJob(Host& host, const ProjectRecord& rec) {
     SelectedChip& chip = host.chip;
     ImageStore& images = host.images;
@@ -154,6 +164,13 @@ void RestoreJob(Host& host, const ProjectRecord& rec) {
     ShowNvm(host);  // also hides the data-area page of a part without one
     RestoreSettings(host, rec);
     host.form.ViewPageCtrl = Page::ChipSetting;
+}
+
+std::string NotRestoredText(const std::vector<std::string>& missing) {
+    std::string text = kProjectSettingsNotRestored;
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        text += (i ? "; " : " ") + missing[i];
+    return text;
 }
 
 std::string Verdict(int code) {
@@ -230,11 +247,21 @@ int LoadProject(Host& host, const std::string& path) {
     // Everything is read and checked before anything of the current job changes.
     ProjectRecord rec;
     const int code = DecodeProject(bytes.data(), bytes.size(), rec);
-    Tell(host, Verdict(code), code == kProjectOk ? BoxIcon::Information : BoxIcon::Error);
-    if (code != kProjectOk) return code;
+    if (code != kProjectOk) {
+        Tell(host, Verdict(code), BoxIcon::Error);
+        return code;
+    }
+    // A job whose settings do not all come back would program other chips than the saved one:
+    // it is not a success, and what is missing is named. The part and the images are restored
+    // all the same, so that the operator can set the named settings and save the job again.
+    const std::vector<std::string> missing = UnrestorableSettings(host, rec);
+    if (missing.empty())
+        Tell(host, Verdict(code), BoxIcon::Information);
+    else
+        Tell(host, NotRestoredText(missing), BoxIcon::Warning);
     RestoreJob(host, rec);
     host.records.projectFile = std::filesystem::path(path).filename().string();
-    return kProjectOk;
+    return missing.empty() ? kProjectOk : kProjectSettingsLost;
 }
 
 }  // namespace vexlon

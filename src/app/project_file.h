@@ -17,6 +17,9 @@ inline constexpr const char* kProjectDefaultExt = "*.VXP";
 inline constexpr const char* kProjectOpenSuccess = "Project File Open Success!";
 inline constexpr const char* kProjectNotValid = "Not Valid Tolvar Project File!";
 inline constexpr const char* kProjectCorrupted = "Project File Data Has Been Corrupted!";
+// Followed by what was not restored.
+inline constexpr const char* kProjectSettingsNotRestored =
+    "Project File Opened, but these settings were not restored:";
 
 // The programmer model name written for a model code.
 std::string ModelNameFor(std::uint8_t modelCode);
@@ -29,7 +32,9 @@ void SpdBtnLdPrjClick(Host& host);
 // Writes the current job to path; false (the operator has been told why) when it cannot.
 bool SaveProject(Host& host, const std::string& path, std::uint8_t modelCode);
 // Reads a project file and, only when all of it is sound, restores its job. Returns 0 or the
-// failure code; a failed load leaves the current job exactly as it was.
+// failure code; a failed load leaves the current job exactly as it was. A sound file whose
+// settings cannot all be applied restores its part and images, names the settings it could not
+// restore and returns kProjectSettingsLost.
 int LoadProject(Host& host, const std::string& path);
 
 }  // namespace vexlon

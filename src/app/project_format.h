@@ -22,7 +22,8 @@ inline constexpr int kProjectBadCfgTag = 10;
 inline constexpr int kProjectBadMfmTag = 13;
 inline constexpr int kProjectBadEepTag = 15;
 inline constexpr int kProjectBadSum = 16;
-inline constexpr int kProjectBadLimits = 17;  // a size the job's buffers cannot hold
+inline constexpr int kProjectBadLimits = 17;     // a size the job's buffers cannot hold
+inline constexpr int kProjectSettingsLost = 18;  // loaded, but not all settings could be applied
 
 inline constexpr std::size_t kProjectHeaderSize = 354;
 inline constexpr std::size_t kProjectPadSize = 2049;

@@ -4,10 +4,13 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/host.h"
 #include "app/main_form.h"
+#include "core/format.h"
 #include "link/packet_crc.h"
 #include "link/protocol.h"
 
@@ -21,25 +24,50 @@ constexpr std::uint8_t kVersion = 1;
 constexpr std::size_t kPayloadAt = 7;
 constexpr std::size_t kMaxText = 64;
 
-constexpr CheckBox MainForm::*kChecks[] = {
-    &MainForm::ChkBoxBlkEr, &MainForm::ChkBoxEnROP,  &MainForm::ChkBoxEEP,  &MainForm::ChkBoxEnWDT,
-    &MainForm::CheckBoxOpt, &MainForm::CheckBoxSN,   &MainForm::SNOrderChk, &MainForm::ChkBoxPCSN,
-    &MainForm::ChkBoxSNDP,  &MainForm::CheckBoxCtrl, &MainForm::ChkBoxAuto, &MainForm::ChkBoxRunSHT,
-    &MainForm::ChkBoxVDD,   &MainForm::CheckBoxRun,
+// Each control of the record with the caption an operator knows it by.
+template <typename Control>
+struct Named {
+    Control MainForm::*control;
+    const char* caption;
+};
+
+constexpr Named<CheckBox> kChecks[] = {
+    {&MainForm::ChkBoxBlkEr, "非空报错退出 (ChkBoxBlkEr)"},
+    {&MainForm::ChkBoxEnROP, "使能加密功能 (ChkBoxEnROP)"},
+    {&MainForm::ChkBoxEEP, "允许擦写数据区 (ChkBoxEEP)"},
+    {&MainForm::ChkBoxEnWDT, "Enable WatchDog (ChkBoxEnWDT)"},
+    {&MainForm::CheckBoxOpt, "Program Option Byte (CheckBoxOpt)"},
+    {&MainForm::CheckBoxSN, "添加序列号功能 (CheckBoxSN)"},
+    {&MainForm::SNOrderChk, "大端模式(Big Endian) (SNOrderChk)"},
+    {&MainForm::ChkBoxPCSN, "允许联机序列号 (ChkBoxPCSN)"},
+    {&MainForm::ChkBoxSNDP, "序列号十进制显示 (ChkBoxSNDP)"},
+    {&MainForm::CheckBoxCtrl, "限制烧写总数 (CheckBoxCtrl)"},
+    {&MainForm::ChkBoxAuto, "自动芯片检测 (ChkBoxAuto)"},
+    {&MainForm::ChkBoxRunSHT, "Run and then Shut (ChkBoxRunSHT)"},
+    {&MainForm::ChkBoxVDD, "编程完成后关闭电源输出 (ChkBoxVDD)"},
+    {&MainForm::CheckBoxRun, "编程完成后启动芯片 (CheckBoxRun)"},
 };
 
 struct RadioField {
-    RadioGroup MainForm::*group;
+    Named<RadioGroup> named;
     int items;
 };
-constexpr RadioField kRadios[] = {
-    {&MainForm::RadioGpVolt, 2}, {&MainForm::RadioGroupBitF, 2}, {&MainForm::RadioGrpRST, 3}};
+constexpr RadioField kRadios[] = {{{&MainForm::RadioGpVolt, "接口电平 (RadioGpVolt)"}, 2},
+                                  {{&MainForm::RadioGroupBitF, "编程速度 (RadioGroupBitF)"}, 2},
+                                  {{&MainForm::RadioGrpRST, "复位信号（RESET） (RadioGrpRST)"}, 3}};
 
-constexpr SpinEdit MainForm::*kSpins[] = {&MainForm::SpinEditNum,    &MainForm::SpinEditIn,
-                                          &MainForm::SpinEditOut,    &MainForm::SpinEditVddTim,
-                                          &MainForm::SpinEditPwdTim, &MainForm::SpinEditRTM};
+constexpr Named<SpinEdit> kSpins[] = {
+    {&MainForm::SpinEditNum, "最大烧写数量 (SpinEditNum)"},
+    {&MainForm::SpinEditIn, "芯片放入稳定时间(ms) (SpinEditIn)"},
+    {&MainForm::SpinEditOut, "芯片拿开稳定时间(ms) (SpinEditOut)"},
+    {&MainForm::SpinEditVddTim, "上电稳定时间(ms) (SpinEditVddTim)"},
+    {&MainForm::SpinEditPwdTim, "掉电稳定时间(ms) (SpinEditPwdTim)"},
+    {&MainForm::SpinEditRTM, "SpinEditRTM"},
+};
 
-constexpr Edit MainForm::*kTexts[] = {&MainForm::SNEdit1, &MainForm::GainEdit, &MainForm::AddrEdit};
+constexpr Named<Edit> kTexts[] = {{&MainForm::SNEdit1, "序列号1初值 (SNEdit1)"},
+                                  {&MainForm::GainEdit, "序列号增量 (GainEdit)"},
+                                  {&MainForm::AddrEdit, "序列号地址 (AddrEdit)"}};
 
 // The enabled states that follow the check boxes, as their click handlers set them.
 void ApplyReactions(MainForm& form) {
@@ -55,14 +83,17 @@ constexpr std::size_t kRadioCount = std::size(kRadios);
 constexpr std::size_t kSpinCount = std::size(kSpins);
 constexpr std::size_t kTextCount = std::size(kTexts);
 
-// The record's values, checked against what the controls can hold before any is applied.
+// The record's values; a value the control cannot hold stays empty and is named.
 struct JobControls {
-    std::array<bool, kCheckCount> checks{};
-    std::array<int, kRadioCount> radios{};
-    std::array<int, kSpinCount> spins{};
-    std::array<std::string, kTextCount> texts{};
+    std::array<std::optional<bool>, kCheckCount> checks{};
+    std::array<std::optional<int>, kRadioCount> radios{};
+    std::array<std::optional<int>, kSpinCount> spins{};
+    std::array<std::optional<std::string>, kTextCount> texts{};
+    std::vector<std::string> refused;
 };
 
+// Reads the payload's layout strictly (a record cut short or too long is damaged as a whole)
+// and its values one by one.
 bool ReadPayload(const std::uint8_t* p, std::size_t length, const MainForm& form,
                  JobControls& out) {
     std::size_t at = 0;
@@ -74,43 +105,58 @@ bool ReadPayload(const std::uint8_t* p, std::size_t length, const MainForm& form
     };
     for (std::size_t i = 0; i < kCheckCount; ++i) {
         const std::uint8_t* b = take(1);
-        if (!b || *b > 1) return false;
-        out.checks[i] = *b == 1;
+        if (!b) return false;
+        if (*b <= 1)
+            out.checks[i] = *b == 1;
+        else
+            out.refused.push_back(
+                Format("%s: %u is not a check box state", kChecks[i].caption, *b));
     }
     for (std::size_t i = 0; i < kRadioCount; ++i) {
         const std::uint8_t* b = take(1);
-        if (!b || *b >= kRadios[i].items) return false;
-        out.radios[i] = *b;
+        if (!b) return false;
+        if (*b < kRadios[i].items)
+            out.radios[i] = *b;
+        else
+            out.refused.push_back(
+                Format("%s: item %u does not exist", kRadios[i].named.caption, *b));
     }
     for (std::size_t i = 0; i < kSpinCount; ++i) {
         const std::uint8_t* b = take(4);
         if (!b) return false;
-        const SpinEdit& s = form.*kSpins[i];
+        const SpinEdit& s = form.*kSpins[i].control;
         const auto value = static_cast<std::int32_t>(GetLe32(b));
-        if (value < s.minValue || value > s.maxValue) return false;
-        out.spins[i] = value;
+        if (value >= s.minValue && value <= s.maxValue)
+            out.spins[i] = value;
+        else
+            out.refused.push_back(Format("%s: %d is outside %d to %d", kSpins[i].caption, value,
+                                         s.minValue, s.maxValue));
     }
     for (std::size_t i = 0; i < kTextCount; ++i) {
         const std::uint8_t* n = take(1);
-        if (!n) return false;
-        const Edit& e = form.*kTexts[i];
-        if (*n > kMaxText || (e.maxLength > 0 && *n > e.maxLength)) return false;
+        if (!n || *n > kMaxText) return false;
         const std::uint8_t* chars = take(*n);
         if (!chars) return false;
-        out.texts[i].assign(reinterpret_cast<const char*>(chars), *n);
+        std::string text(reinterpret_cast<const char*>(chars), *n);
+        const Edit& e = form.*kTexts[i].control;
+        if (e.maxLength > 0 && *n > e.maxLength)
+            out.refused.push_back(Format("%s: \"%s\" is longer than %d characters",
+                                         kTexts[i].caption, text.c_str(), e.maxLength));
+        else
+            out.texts[i] = std::move(text);
     }
     return at == length;
 }
 
 void Apply(const JobControls& c, MainForm& form) {
     for (std::size_t i = 0; i < kCheckCount; ++i)
-        (form.*kChecks[i]).checked = c.checks[i];
+        if (c.checks[i]) (form.*kChecks[i].control).checked = *c.checks[i];
     for (std::size_t i = 0; i < kRadioCount; ++i)
-        (form.*kRadios[i].group).itemIndex = c.radios[i];
+        if (c.radios[i]) (form.*kRadios[i].named.control).itemIndex = *c.radios[i];
     for (std::size_t i = 0; i < kSpinCount; ++i)
-        (form.*kSpins[i]).value = c.spins[i];
+        if (c.spins[i]) (form.*kSpins[i].control).value = *c.spins[i];
     for (std::size_t i = 0; i < kTextCount; ++i)
-        (form.*kTexts[i]).text = c.texts[i];
+        if (c.texts[i]) (form.*kTexts[i].control).text = *c.texts[i];
     ApplyReactions(form);
 }
 
@@ -134,16 +180,17 @@ void SaveJobControls(const MainForm& form, std::uint8_t* out) {
     std::memcpy(out, kMagic, 4);
     out[4] = kVersion;
     std::uint8_t* p = out + kPayloadAt;
-    for (auto check : kChecks)
-        *p++ = (form.*check).checked ? 1 : 0;
+    for (const auto& check : kChecks)
+        *p++ = (form.*check.control).checked ? 1 : 0;
     for (const RadioField& r : kRadios)
-        *p++ = static_cast<std::uint8_t>(std::clamp((form.*r.group).itemIndex, 0, r.items - 1));
-    for (auto spin : kSpins) {
-        PutLe32(p, static_cast<std::uint32_t>((form.*spin).value));
+        *p++ = static_cast<std::uint8_t>(
+            std::clamp((form.*r.named.control).itemIndex, 0, r.items - 1));
+    for (const auto& spin : kSpins) {
+        PutLe32(p, static_cast<std::uint32_t>((form.*spin.control).value));
         p += 4;
     }
-    for (auto text : kTexts) {
-        const std::string& t = (form.*text).text;
+    for (const auto& text : kTexts) {
+        const std::string& t = (form.*text.control).text;
         const std::size_t n = std::min(t.size(), kMaxText);
         *p++ = static_cast<std::uint8_t>(n);
         std::memcpy(p, t.data(), n);
@@ -154,16 +201,35 @@ void SaveJobControls(const MainForm& form, std::uint8_t* out) {
     PutLe16(p, PacketCrc(out, 0, kPayloadAt + length - 1));
 }
 
-bool RestoreJobControls(const std::uint8_t* in, MainForm& form) {
+namespace {
+
+// Reads a record; false when it is missing, damaged or of an unknown version.
+bool ReadRecord(const std::uint8_t* in, const MainForm& form, JobControls& controls) {
     if (std::memcmp(in, kMagic, 4) != 0 || in[4] != kVersion) return false;
     const std::size_t length = GetLe16(in + 5);
     if (kPayloadAt + length + 2 > kJobControlsSize) return false;
     if (GetLe16(in + kPayloadAt + length) != PacketCrc(in, 0, kPayloadAt + length - 1))
         return false;
+    return ReadPayload(in + kPayloadAt, length, form, controls);
+}
+
+}  // namespace
+
+std::vector<std::string> CheckJobControls(const std::uint8_t* in, const MainForm& form) {
     JobControls controls;
-    if (!ReadPayload(in + kPayloadAt, length, form, controls)) return false;
+    if (!ReadRecord(in, form, controls)) return {kNoJobControls};
+    return controls.refused;
+}
+
+std::vector<std::string> RestoreJobControls(const std::uint8_t* in, MainForm& form) {
+    JobControls controls;
+    if (!ReadRecord(in, form, controls)) return {kNoJobControls};
     Apply(controls, form);
-    return true;
+    return controls.refused;
+}
+
+bool ConfigurationBlockHolds(const std::uint8_t* block) {
+    return BlockChecksHold(block);
 }
 
 bool RestoreFromConfigurationBlock(Host& host, const std::uint8_t* b) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vexlon {
 
@@ -16,9 +18,19 @@ inline constexpr std::size_t kJobControlsSize = 512;
 
 // Writes the record of the programming, serial-number and count controls (512 bytes).
 void SaveJobControls(const MainForm& form, std::uint8_t* out);
-// Sets the controls from a record; false, with the form unchanged, when in holds no valid record
-// of a known version.
-bool RestoreJobControls(const std::uint8_t* in, MainForm& form);
+// What a project names when it holds no usable record at all.
+inline constexpr const char* kNoJobControls =
+    "the window's settings (no valid record of them in the file)";
+
+// Sets the controls from a record and returns what it could not restore, one text per control
+// (caption, name and the value it refused); those controls keep their values. A record that is
+// missing, damaged or of an unknown version changes nothing and is named as a whole.
+std::vector<std::string> RestoreJobControls(const std::uint8_t* in, MainForm& form);
+// What RestoreJobControls would name, without changing anything.
+std::vector<std::string> CheckJobControls(const std::uint8_t* in, const MainForm& form);
+
+// True when a configuration block's own checks hold.
+bool ConfigurationBlockHolds(const std::uint8_t* block);
 
 // Takes over the settings, serial-number values, count limit, option area and the part's flag
 // bytes from a configuration block; false, with nothing changed, when the block's own checks

@@ -46,8 +46,7 @@ void FormShow(Host& host, const std::vector<std::string>& args) {
     } else {
         host.firmware.firmwareValid = false;
         host.log.AddInfoLine("File of \"VexlonRNQ.FWR\" not Found!");
-        host.dialogs().MessageBox("文件\"VexlonRNQ.FWR\"没有找到，请确认！", BoxIcon::Information,
-                                  BoxButtons::Ok);
+        host.dialogs().MessageBox(kFirmwareMissingBox, BoxIcon::Information, BoxButtons::Ok);
     }
 
     host.startedWithProject = !args.empty();

@@ -10,6 +10,7 @@ namespace vexlon {
 struct Host;
 
 inline constexpr const char* kFirmwareFileName = "VexlonRNQ.FWR";
+inline constexpr const char* kFirmwareMissingBox = "文件\"VexlonRNQ.FWR\"没有找到，请确认！";
 
 // The first show, in its order. args are the command-line arguments after the program name.
 // Leaves discoveryPending set: the caller starts the 100-ms start-up timer.

@@ -101,7 +101,8 @@ void HandleRunReport(Host& host, int ch) {
 
 bool SaveResultLog(Host& host) {
     const std::string name = MakeStampedName(host.clock(), "VizIR_") + ".log";
-    const std::string path = JoinPath(host.startDirectory, name);
+    const std::string path =
+        JoinPath(host.logFolder.empty() ? host.startDirectory : host.logFolder, name);
     std::string error;
     if (WriteTextLines(path, host.log.Lines(), TextWriteMode::Replace, &error)) return true;
     host.dialogs().MessageBox(error, BoxIcon::Error, BoxButtons::Ok);

@@ -10,7 +10,7 @@ BoxAnswer CliDialogs::MessageBox(const std::string& text, BoxIcon icon, BoxButto
     const char* kind = icon == BoxIcon::Error     ? "error"
                        : icon == BoxIcon::Warning ? "warning"
                                                   : "note";
-    std::fprintf(stderr, "%s: %s\n", kind, text.c_str());
+    if (!unprinted.count(text)) std::fprintf(stderr, "%s: %s\n", kind, text.c_str());
     return buttons == BoxButtons::YesAbort ? BoxAnswer::Abort : BoxAnswer::Ok;
 }
 

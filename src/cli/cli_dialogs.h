@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace vexlon::cli {
 
 class CliDialogs : public Dialogs {
   public:
-    std::vector<std::string> boxes;  // every message box text, in order
+    std::vector<std::string> boxes;   // every message box text, in order
+    std::set<std::string> unprinted;  // box texts kept off standard error
     std::deque<std::string> openPaths;
     std::deque<std::string> savePaths;
     std::map<std::string, std::function<void(ModalForm&)>> formScripts;

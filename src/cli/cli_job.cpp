@@ -5,8 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "app/host.h"
 #include "app/project_file.h"
+#include "app/project_format.h"
 #include "target/chip_catalogue.h"
 #include "target/chip_selection.h"
 #include "target/image_buffers.h"
@@ -104,9 +107,27 @@ std::string CheckPaths(const CliOptions& o) {
     return {};
 }
 
+std::string UseLogFolder(Host& host, const std::string& dir) {
+    if (dir.empty()) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec))
+        return "the log folder \"" + dir + "\" cannot be made" + (ec ? ": " + ec.message() : "");
+    if (::access(dir.c_str(), W_OK) != 0)
+        return "the log folder \"" + dir + "\" cannot be written: " + std::strerror(errno);
+    host.logFolder = std::filesystem::absolute(dir, ec).string();
+    return {};
+}
+
 int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string& error) {
     if (!o.project.empty()) {
-        if (LoadProject(host, o.project) != 0 || !host.images.imageLoaded) {
+        const int code = LoadProject(host, o.project);
+        if (code == kProjectSettingsLost) {
+            error = "the project file \"" + o.project +
+                    "\" did not restore all its settings (named above); nothing was run";
+            return kExitBadInput;
+        }
+        if (code != kProjectOk || !host.images.imageLoaded) {
             error = "the project file \"" + o.project + "\" was not loaded";
             return kExitBadInput;
         }
@@ -114,7 +135,7 @@ int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string
         if (int rc = ChoosePart(host, dialogs, o.chip, error); rc != kExitOk) return rc;
         if (int rc = LoadFiles(host, dialogs, o, error); rc != kExitOk) return rc;
     }
-    if (int rc = ApplySettings(host, o, error); rc != kExitOk) return rc;
+    if (int rc = ApplySettings(host, dialogs, o, error); rc != kExitOk) return rc;
     if (!o.saveProject.empty()) {
         dialogs.savePaths = {o.saveProject};
         const std::size_t before = dialogs.boxes.size();

@@ -17,9 +17,12 @@ namespace vexlon::cli {
 // is asked: a serial device table that cannot be read, an output file that cannot be
 // written. Empty when nothing is.
 std::string CheckPaths(const CliOptions& options);
+// Makes the --log-dir folder when it does not exist and takes it as the host's log folder; the
+// reason it cannot be used, or empty. An empty dir leaves the logs where the window puts them.
+std::string UseLogFolder(Host& host, const std::string& dir);
 // Returns kExitOk, or kExitBadInput with the reason in error.
 int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& options, std::string& error);
 // Applies the settings options to the window's controls.
-int ApplySettings(Host& host, const CliOptions& options, std::string& error);
+int ApplySettings(Host& host, CliDialogs& dialogs, const CliOptions& options, std::string& error);
 
 }  // namespace vexlon::cli

@@ -1,5 +1,8 @@
 #include "cli/cli_options.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
 #include <cstdint>
 #include <set>
 
@@ -25,34 +28,76 @@ const std::set<std::string> kCommands = {"ports",
                                          "firmware-upgrade"};
 
 // Settings options: each takes one value, checked when it is applied.
-const std::set<std::string> kSettings = {"interface-level",
-                                         "reset-mode",
-                                         "run-after-programming",
-                                         "supply-off-after-programming",
-                                         "run-then-shut",
-                                         "blank-error-exit",
-                                         "encryption",
-                                         "data-area",
-                                         "watchdog",
-                                         "option-bytes",
-                                         "auto-detect",
-                                         "insert-settle",
-                                         "remove-settle",
-                                         "power-up-settle",
-                                         "power-down-settle",
-                                         "run-time",
-                                         "count-limit",
-                                         "sn-start",
-                                         "sn-increment",
-                                         "sn-decimal",
-                                         "sn-big-endian",
-                                         "sn-advance"};
+const char* const kSettings[] = {"interface-level",
+                                 "reset-mode",
+                                 "run-after-programming",
+                                 "supply-off-after-programming",
+                                 "run-then-shut",
+                                 "blank-error-exit",
+                                 "encryption",
+                                 "data-area",
+                                 "watchdog",
+                                 "option-bytes",
+                                 "auto-detect",
+                                 "insert-settle",
+                                 "remove-settle",
+                                 "power-up-settle",
+                                 "power-down-settle",
+                                 "run-time",
+                                 "count-limit",
+                                 "sn-start",
+                                 "sn-increment",
+                                 "sn-decimal",
+                                 "sn-big-endian",
+                                 "sn-advance"};
+
+// Options that take a text value, and where it goes.
+struct TextOption {
+    const char* name;
+    std::string CliOptions::*field;
+};
+const TextOption kTextOptions[] = {
+    {"project", &CliOptions::project},
+    {"chip", &CliOptions::chip},
+    {"file", &CliOptions::file},
+    {"nvm", &CliOptions::nvm},
+    {"save-project", &CliOptions::saveProject},
+    {"serial-table", &CliOptions::serialTable},
+    {"out", &CliOptions::out},
+    {"firmware", &CliOptions::firmware},
+    {"log-dir", &CliOptions::logDir},
+};
+
+// Options that take a count or a time, not negative.
+struct CountOption {
+    const char* name;
+    int CliOptions::*field;
+};
+const CountOption kCountOptions[] = {
+    {"listen", &CliOptions::listenSeconds},
+    {"wait-ms", &CliOptions::waitMs},
+};
+
+// Arguments go through the parser as Latin-1, byte for byte: a path or a name that is not valid
+// text in the locale's encoding reaches the file system exactly as it was typed.
+QString FromBytes(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string ToBytes(const QString& s) {
+    return s.toLatin1().toStdString();
+}
 
 bool ReadInt(const std::string& text, int& out) {
     NumberResult n = ReadInteger(text);
     if (!n || *n.value < INT32_MIN || *n.value > INT32_MAX) return false;
     out = static_cast<int>(*n.value);
     return true;
+}
+
+bool ReadCount(const std::string& text, const std::string& option, int& out, std::string& error) {
+    if (ReadInt(text, out) && out >= 0) return true;
+    error = NotAnIntegerMessage(text) + " (--" + option + ")";
+    return false;
 }
 
 // The window's read-address dialog cannot take an address that is not a number or a length
@@ -66,113 +111,119 @@ std::string CheckReadRange(const std::string& start, int length) {
     return {};
 }
 
+void AddOptions(QCommandLineParser& parser) {
+    parser.addOption(QCommandLineOption(QStringList{"h", "help"}));
+    parser.addOption(QCommandLineOption("json"));
+    const QString value = QStringLiteral("VALUE");
+    for (const TextOption& t : kTextOptions)
+        parser.addOption(QCommandLineOption(t.name, {}, value));
+    for (const CountOption& c : kCountOptions)
+        parser.addOption(QCommandLineOption(c.name, {}, value));
+    for (const char* name : {"bin-offset", "start", "length", "wrp"})
+        parser.addOption(QCommandLineOption(name, {}, value));
+    for (const char* name : kSettings)
+        parser.addOption(QCommandLineOption(name, {}, value));
+    for (const char* name : {"records-file", "records-url", "station"})
+        parser.addOption(QCommandLineOption(name, {}, value));
+    parser.addOption(QCommandLineOption("records-required"));
+    parser.addOption(QCommandLineOption("no-records"));
+}
+
+// Takes the values over from a parser that has read the command line; false with the reason in
+// error when one of them is unusable.
+bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) {
+    o.help = p.isSet("help");
+    o.json = p.isSet("json");
+    for (const TextOption& t : kTextOptions)
+        if (p.isSet(t.name)) o.*t.field = ToBytes(p.value(t.name));
+    for (const CountOption& c : kCountOptions)
+        if (p.isSet(c.name) && !ReadCount(ToBytes(p.value(c.name)), c.name, o.*c.field, error))
+            return false;
+    if (p.isSet("bin-offset")) o.binOffset = ToBytes(p.value("bin-offset"));
+    if (p.isSet("start")) o.start = ToBytes(p.value("start"));
+    if (p.isSet("length")) {
+        int n = 0;
+        if (!ReadCount(ToBytes(p.value("length")), "length", n, error)) return false;
+        o.length = n;
+    }
+    for (const QString& w : p.values("wrp")) {
+        const std::string v = ToBytes(w);
+        const auto eq = v.find('=');
+        int row = -1;
+        if (eq == std::string::npos || !ReadInt(v.substr(0, eq), row) || row < 0 || row > 3) {
+            error = "--wrp takes ROW=VALUE with ROW 0 to 3, not '" + v + "'";
+            return false;
+        }
+        o.wrp.emplace_back(row, v.substr(eq + 1));
+    }
+    for (const char* name : kSettings)
+        if (p.isSet(name)) o.settings[name] = ToBytes(p.value(name));
+    RecordOptions& r = o.records;
+    r.file = ToBytes(p.value("records-file"));
+    r.url = ToBytes(p.value("records-url"));
+    r.station = ToBytes(p.value("station"));
+    r.required = p.isSet("records-required");
+    r.on = !p.isSet("no-records");
+    return true;
+}
+
+bool TakeCommand(const QStringList& positional, CliOptions& o, std::string& error) {
+    for (const QString& argument : positional) {
+        const std::string a = ToBytes(argument);
+        if (!o.command.empty()) {
+            error = "unexpected argument " + a;
+            return false;
+        }
+        if (!kCommands.count(a)) {
+            error = "unknown command " + a;
+            return false;
+        }
+        o.command = a;
+    }
+    return true;
+}
+
+// Options that exclude or need each other, and the values a command needs.
+std::string CheckCombination(const CliOptions& o) {
+    // Without a command the job can still be written as a project; no unit is looked for.
+    if (o.command.empty() && o.saveProject.empty()) return "no command given (see --help)";
+    if (!o.project.empty() && (!o.chip.empty() || !o.file.empty()))
+        return "--project and --chip/--file exclude each other";
+    if (!o.project.empty() && !o.nvm.empty()) return "--project and --nvm exclude each other";
+    if (!o.file.empty() && o.chip.empty() && o.project.empty()) return "--file needs --chip";
+    if (!o.nvm.empty() && o.chip.empty()) return "--nvm needs --chip";
+    if (o.binOffset && o.file.empty()) return "--bin-offset needs --file";
+    if (!o.out.empty() && o.command != "read-memory") return "--out goes with read-memory only";
+    if (o.command == "read-memory" && o.out.empty()) return "read-memory needs --out FILE";
+    if (o.command == "read-address" && (!o.start || !o.length))
+        return "read-address needs --start ADDR and --length N";
+    if (o.command == "read-address") return CheckReadRange(*o.start, *o.length);
+    return {};
+}
+
 }  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult r;
-    CliOptions& o = r.options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) {
-                r.error = "option " + a + " needs a value";
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--project") {
-            if (!value(o.project)) return r;
-        } else if (a == "--chip") {
-            if (!value(o.chip)) return r;
-        } else if (a == "--file") {
-            if (!value(o.file)) return r;
-        } else if (a == "--bin-offset") {
-            if (!value(v)) return r;
-            o.binOffset = v;
-        } else if (a == "--nvm") {
-            if (!value(o.nvm)) return r;
-        } else if (a == "--save-project") {
-            if (!value(o.saveProject)) return r;
-        } else if (a == "--serial-table") {
-            if (!value(o.serialTable)) return r;
-        } else if (a == "--out") {
-            if (!value(o.out)) return r;
-        } else if (a == "--firmware") {
-            if (!value(o.firmware)) return r;
-        } else if (a == "--start") {
-            if (!value(v)) return r;
-            o.start = v;
-        } else if (a == "--length" || a == "--listen" || a == "--wait-ms") {
-            int n = 0;
-            if (!value(v)) return r;
-            if (!ReadInt(v, n) || n < 0) {
-                r.error = NotAnIntegerMessage(v) + " (" + a + ")";
-                return r;
-            }
-            if (a == "--length")
-                o.length = n;
-            else if (a == "--listen")
-                o.listenSeconds = n;
-            else
-                o.waitMs = n;
-        } else if (a == "--wrp") {
-            if (!value(v)) return r;
-            const auto eq = v.find('=');
-            int row = -1;
-            if (eq == std::string::npos || !ReadInt(v.substr(0, eq), row) || row < 0 || row > 3) {
-                r.error = "--wrp takes ROW=VALUE with ROW 0 to 3, not '" + v + "'";
-                return r;
-            }
-            o.wrp.emplace_back(row, v.substr(eq + 1));
-        } else if (a.rfind("--", 0) == 0 && kSettings.count(a.substr(2))) {
-            if (!value(v)) return r;
-            o.settings[a.substr(2)] = v;
-        } else if (a.rfind("--", 0) == 0) {
-            r.error = "unknown option " + a;
-            return r;
-        } else if (o.command.empty()) {
-            if (!kCommands.count(a)) {
-                r.error = "unknown command " + a;
-                return r;
-            }
-            o.command = a;
-        } else {
-            r.error = "unexpected argument " + a;
-            return r;
-        }
+    QCommandLineParser parser;
+    AddOptions(parser);
+    QStringList arguments{QStringLiteral("vexlon-cli")};
+    for (const std::string& a : args)
+        arguments << FromBytes(a);
+    if (!parser.parse(arguments)) {
+        r.error = ToBytes(parser.errorText());
+        return r;
     }
-    if (o.help) return r;
-    if (o.command.empty())
-        r.error = "no command given (see --help)";
-    else if (!o.project.empty() && (!o.chip.empty() || !o.file.empty()))
-        r.error = "--project and --chip/--file exclude each other";
-    else if (!o.project.empty() && !o.nvm.empty())
-        r.error = "--project and --nvm exclude each other";
-    else if (!o.file.empty() && o.chip.empty() && o.project.empty())
-        r.error = "--file needs --chip";
-    else if (!o.nvm.empty() && o.chip.empty())
-        r.error = "--nvm needs --chip";
-    else if (o.binOffset && o.file.empty())
-        r.error = "--bin-offset needs --file";
-    else if (!o.out.empty() && o.command != "read-memory")
-        r.error = "--out goes with read-memory only";
-    else if (o.command == "read-memory" && o.out.empty())
-        r.error = "read-memory needs --out FILE";
-    else if (o.command == "read-address" && (!o.start || !o.length))
-        r.error = "read-address needs --start ADDR and --length N";
-    else if (o.command == "read-address")
-        r.error = CheckReadRange(*o.start, *o.length);
+    if (!TakeValues(parser, r.options, r.error)) return r;
+    if (r.options.help) return r;
+    if (!TakeCommand(parser.positionalArguments(), r.options, r.error)) return r;
+    r.error = CheckCombination(r.options);
     return r;
 }
 
 std::string HelpText() {
     return R"(Usage: vexlon-cli [options] COMMAND
+       vexlon-cli JOB --save-project FILE
 
 Drives the connected Vexlon200RNQ programmer units without a window, with the same core as
 the window. Every command runs on every connected idle unit in parallel (the reads on
@@ -192,7 +243,8 @@ Commands:
 Job:
   --project FILE        a project file, or
   --chip NAME --file PATH [--bin-offset ADDR] [--nvm PATH]
-  --save-project FILE   write the job as a project file, as the window would
+  --save-project FILE   write the job as a project file, as the window would; without a
+                        COMMAND the job is only saved and no unit is looked for
 
 Settings (on|off unless said otherwise):
   --interface-level 3.3|5.0     --reset-mode low|high-z|release
@@ -202,27 +254,38 @@ Settings (on|off unless said otherwise):
   --insert-settle MS  --remove-settle MS  --power-up-settle MS  --power-down-settle MS
   --run-time MS       --count-limit N (0: no limit)
   --sn-start N  --sn-increment N  --sn-decimal  --sn-big-endian  --sn-advance
-  --wrp ROW=VALUE     option-byte write protection byte ROW (0..3)
+      written in the form the window's fields hold: the start number (0 to 0xFFFFFFFF) as
+      the decimal display asks, the increment (0 to 9999) as 0x%02x up to 0xFF
+  --wrp ROW=VALUE     option-byte write protection byte ROW (0..3), through the option-byte
+                      editor; for the parts the window offers it for (CPT) only
 Numbers are decimal, or hexadecimal with 0x or $.
 
 Devices:
   --serial-table FILE   serial device table (<device name>=<port path> lines); also the
                         environment variable VEXLON_SERIAL_TABLE
   --wait-ms MS          time to wait for the units to identify (default 3000)
+  Ports the user may not open (on Linux: not in the dialout group) are named in the log.
 
 Output:
   the information log on standard output as it is written; message boxes on standard error;
-  --json adds one JSON object at the end with every channel's result and time, the run's
-  wall time (runSeconds: from the start of the command to the end of its last channel) and
-  the totals.
+  --json adds one JSON object at the end with every channel's result (ok, failed or
+  interrupted) and time, the run's wall time (runSeconds: from the start of the command to
+  the end of its last channel), the totals, and the reason a run stopped early (error).
+  Every exit writes the run log, as the window does when it closes: in the folder RNQxLogS
+  of the start folder (the working folder), or as the log settings (VarIruD.cfg) there say.
+  --log-dir DIR         put the system-named run logs and the result logs in DIR instead
+                        (made when it does not exist)
 
 Exit codes:
-  0  every started channel succeeded
+  0  every started channel succeeded; without a command: the project was saved
   1  at least one channel failed (named in the output)
   2  bad usage or bad input (unreadable or malformed file, unknown part, not a number, an
-     output file that cannot be written, a --serial-table that cannot be read)
+     output file that cannot be written, a --serial-table that cannot be read, a setting
+     the window's field cannot hold, a project whose settings cannot all be restored)
   3  no programmer unit found
   4  a gate refused the command (no part chosen, no image loaded)
+  130, 143  interrupted by SIGINT or SIGTERM: the running channels are marked interrupted,
+     the ports are closed and the run log is written
 )";
 }
 

@@ -26,46 +26,17 @@ QString JournalPath(const Host& host, const RecordOptions& o) {
 
 }  // namespace
 
-bool TakeRecordOptions(std::vector<std::string>& args, RecordOptions& o, std::string& error) {
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string* into = a == "--records-file"  ? &o.file
-                            : a == "--records-url" ? &o.url
-                            : a == "--station"     ? &o.station
-                                                   : nullptr;
-        if (into) {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
-                error = "option " + a + " needs a value";
-                return false;
-            }
-            *into = args[++i];
-        } else if (a == "--records-required") {
-            o.required = true;
-        } else if (a == "--no-records") {
-            o.on = false;
-        } else {
-            rest.push_back(a);
-        }
-    }
+std::string CheckRecordOptions(RecordOptions& o) {
     records::RecordsUrl url;
     QString why;
-    if (!o.url.empty() && !records::ParseRecordsUrl(QString::fromStdString(o.url), url, &why)) {
-        error = why.toStdString();
-        return false;
-    }
-    if (!o.url.empty() && !o.on) {
-        error = "--records-url needs the journal: it cannot go with --no-records";
-        return false;
-    }
-    if (!o.on && o.required) {
-        error = "--no-records and --records-required contradict each other";
-        return false;
-    }
+    if (!o.url.empty() && !records::ParseRecordsUrl(QString::fromStdString(o.url), url, &why))
+        return why.toStdString();
+    if (!o.url.empty() && !o.on)
+        return "--records-url needs the journal: it cannot go with --no-records";
+    if (!o.on && o.required) return "--no-records and --records-required contradict each other";
     if (o.station.empty()) o.station = QSysInfo::machineHostName().toStdString();
     if (o.station.empty()) o.station = "station";
-    args = rest;
-    return true;
+    return {};
 }
 
 int StartRecords(Host& host, const RecordOptions& o, RecordsSession& session) {

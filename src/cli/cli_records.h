@@ -1,12 +1,12 @@
-// The production-record options of vexlon-cli and the `records` and `yield` commands. Kept
-// apart from the run options: they are taken out of the command line before the run's parser
-// sees it.
+// The production records of a vexlon-cli run (the journal, its forwarder, serial-number
+// continuity) and the `records` and `yield` commands, which take options of their own.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/cli_options.h"
 #include "records/forwarder.h"
 #include "records/journal_sink.h"
 
@@ -19,22 +19,14 @@ namespace vexlon::cli {
 // Exit code of a run whose records are required but could not all be kept.
 inline constexpr int kExitRecordsNotKept = 5;
 
-struct RecordOptions {
-    bool on = true;         // --no-records switches records off
-    std::string file;       // --records-file; production.sqlite3 in the start folder
-    std::string url;        // --records-url postgresql://HOST[:PORT]/DB?user=U
-    bool required = false;  // --records-required: no programming without records
-    std::string station;    // --station; the host name when not given
-};
-
 // The journal of a run and, with a central database, its forwarder.
 struct RecordsSession {
     records::JournalSink journal;
     std::unique_ptr<records::Forwarder> forwarder;
 };
 
-// Takes the record options out of args; false with the reason when one is malformed.
-bool TakeRecordOptions(std::vector<std::string>& args, RecordOptions& options, std::string& error);
+// What is wrong with the record options, empty when nothing; gives the station its default.
+std::string CheckRecordOptions(RecordOptions& options);
 // True when the command line is a `records` or `yield` command.
 bool IsRecordsCommand(const std::vector<std::string>& args);
 int RunRecordsCommand(const std::vector<std::string>& args);

@@ -1,68 +1,67 @@
 #include "cli/cli_report.h"
 
-#include <cstdio>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <cmath>
 
 namespace vexlon::cli {
 
-std::string JsonEscape(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out;
+namespace {
+
+// Texts from outside (port paths, device names, project names) can hold any bytes; bytes that
+// are not UTF-8 become U+FFFD, so the output is always valid JSON.
+QString Text(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+double Milliseconds(double seconds) {
+    return std::round(seconds * 1000.0) / 1000.0;
+}
+
+QJsonObject ChannelObject(const ChannelResult& c) {
+    QJsonObject o;
+    o["channel"] = c.channel;
+    o["port"] = Text(c.port);
+    o["device"] = Text(c.device);
+    o["result"] = c.ok ? "ok" : c.interrupted ? "interrupted" : "failed";
+    o["status"] = c.status < 0 ? QJsonValue() : QJsonValue(c.status);
+    o["message"] = Text(c.message);
+    o["seconds"] = Milliseconds(c.seconds);
+    o["okCount"] = static_cast<qint64>(c.okCount);
+    o["ngCount"] = static_cast<qint64>(c.ngCount);
+    return o;
+}
+
+}  // namespace
+
 std::string ToJson(const RunReport& r) {
-    std::string s = "{\"command\":\"" + JsonEscape(r.command) +
-                    "\",\"exitCode\":" + std::to_string(r.exitCode) + ",\"channels\":[";
-    unsigned ok = 0;
-    for (std::size_t i = 0; i < r.channels.size(); ++i) {
-        const ChannelResult& c = r.channels[i];
-        ok += c.ok;
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.3f", c.seconds);
-        if (i) s += ",";
-        s += "{\"channel\":" + std::to_string(c.channel) + ",\"port\":\"" + JsonEscape(c.port) +
-             "\",\"device\":\"" + JsonEscape(c.device) + "\",\"result\":\"" +
-             (c.ok ? "ok" : "failed") +
-             "\",\"status\":" + (c.status < 0 ? std::string("null") : std::to_string(c.status)) +
-             ",\"message\":\"" + JsonEscape(c.message) + "\",\"seconds\":" + seconds +
-             ",\"okCount\":" + std::to_string(c.okCount) +
-             ",\"ngCount\":" + std::to_string(c.ngCount) + "}";
+    QJsonArray channels;
+    qint64 ok = 0;
+    qint64 interrupted = 0;
+    for (const ChannelResult& c : r.channels) {
+        ok += c.ok ? 1 : 0;
+        interrupted += c.interrupted ? 1 : 0;
+        channels.append(ChannelObject(c));
     }
-    char runSeconds[32];
-    std::snprintf(runSeconds, sizeof runSeconds, "%.3f", r.runSeconds);
-    s += std::string("],\"runSeconds\":") + runSeconds +
-         ",\"totals\":{\"started\":" + std::to_string(r.channels.size()) +
-         ",\"ok\":" + std::to_string(ok) + ",\"failed\":" + std::to_string(r.channels.size() - ok) +
-         ",\"onlineCounter\":" + std::to_string(r.onlineCounter) +
-         ",\"totalOk\":" + std::to_string(r.totalOk) + ",\"totalNg\":" + std::to_string(r.totalNg) +
-         "}}";
-    return s;
+    const auto started = static_cast<qint64>(r.channels.size());
+    QJsonObject totals;
+    totals["started"] = started;
+    totals["ok"] = ok;
+    totals["failed"] = started - ok - interrupted;
+    totals["interrupted"] = interrupted;
+    totals["onlineCounter"] = static_cast<qint64>(r.onlineCounter);
+    totals["totalOk"] = static_cast<qint64>(r.totalOk);
+    totals["totalNg"] = static_cast<qint64>(r.totalNg);
+    QJsonObject o;
+    o["command"] = Text(r.command);
+    o["exitCode"] = r.exitCode;
+    o["channels"] = channels;
+    o["runSeconds"] = Milliseconds(r.runSeconds);
+    o["totals"] = totals;
+    if (!r.error.empty()) o["error"] = Text(r.error);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
 }
 
 }  // namespace vexlon::cli

@@ -12,7 +12,8 @@ struct ChannelResult {
     std::string port;
     std::string device;
     bool ok = false;
-    int status = -1;  // -1: ended without a status code
+    bool interrupted = false;  // still running when SIGINT or SIGTERM ended the run
+    int status = -1;           // -1: ended without a status code
     std::string message;
     double seconds = 0;
     unsigned okCount = 0;  // off-line runs
@@ -27,9 +28,10 @@ struct RunReport {
     unsigned onlineCounter = 0;
     unsigned totalOk = 0;
     unsigned totalNg = 0;
+    std::string error;  // why the run stopped early, when it did
 };
 
-std::string JsonEscape(const std::string& text);
+// One line of compact JSON.
 std::string ToJson(const RunReport& report);
 
 }  // namespace vexlon::cli

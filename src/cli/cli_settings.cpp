@@ -1,9 +1,13 @@
 // The settings options, applied to the controls whose values the snapshot reads.
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "app/host.h"
 #include "cli/cli_job.h"
+#include "core/format.h"
 #include "core/number.h"
 #include "options/opt_form.h"
 #include "target/serial_numbers.h"
@@ -12,6 +16,8 @@
 namespace vexlon::cli {
 
 namespace {
+
+constexpr std::int64_t kMaxIncrement = 9999;
 
 bool OnOff(const std::string& v, bool& out) {
     if (v == "on" || v == "1" || v == "yes")
@@ -38,9 +44,77 @@ bool SetSpin(SpinEdit& spin, const std::string& name, const std::string& v, std:
     return true;
 }
 
+// The fields hold at most 10 and 4 characters and a project keeps them as they stand, so a value
+// goes in the form the window writes: the start number as the display check box shows it, the
+// increment as "0x%02x" up to 0xFF and in decimal above. A value that has no such form is refused.
+bool SetSerialField(MainForm& f, const std::string& name, const std::string& v,
+                    std::string& error) {
+    const NumberResult n = ReadInteger(v);
+    if (!n) {
+        error = NotAnIntegerMessage(v) + " (--" + name + ")";
+        return false;
+    }
+    const std::int64_t value = *n.value;
+    if (name == "sn-start") {
+        if (value < 0 || value > UINT32_MAX) {
+            error = "--sn-start must be a number from 0 to 0xFFFFFFFF, not '" + v + "'";
+            return false;
+        }
+        f.SNEdit1.text = SerialText(static_cast<std::uint32_t>(value), f.ChkBoxSNDP.checked);
+        return true;
+    }
+    if (value < 0 || value > kMaxIncrement) {
+        error =
+            "--sn-increment must be a number from 0 to 9999 (the window's field holds four "
+            "characters), not '" +
+            v + "'";
+        return false;
+    }
+    f.GainEdit.text =
+        value <= 0xFF ? Format("0x%02x", static_cast<unsigned>(value)) : std::to_string(value);
+    return true;
+}
+
+// --wrp goes through the option-byte editor as the window offers it: only for the parts it is
+// shown for, bit by bit, closed with OK, which writes the editor's two lines into the log.
+int ApplyWriteProtection(Host& host, CliDialogs& dialogs,
+                         const std::vector<std::pair<int, std::string>>& wrp, std::string& error) {
+    if (wrp.empty()) return kExitOk;
+    if (!host.chip.chipSelected || !host.form.ButtonOpt.visible) {
+        error = "--wrp: the part \"" + host.form.MCUNameEdit.text +
+                "\" has no option-byte editor (the window offers it for CPT parts only)";
+        return kExitBadInput;
+    }
+    std::vector<std::pair<int, std::uint8_t>> rows;
+    for (const auto& [row, value] : wrp) {
+        const NumberResult n = ReadInteger(value);
+        if (!n || *n.value < 0 || *n.value > 255) {
+            error = "--wrp value must be a byte, not '" + value + "'";
+            return kExitBadInput;
+        }
+        rows.emplace_back(row, static_cast<std::uint8_t>(*n.value));
+    }
+    dialogs.formScripts["CfgCPTxOptForm"] = [&rows](ModalForm& m) {
+        auto& form = static_cast<CfgCPTxOptForm&>(m);
+        for (const auto& [row, value] : rows) {
+            for (int bit = 0; bit < 8; ++bit) {
+                form.SelectBit(row, bit);
+                if ((value >> bit) & 1)
+                    form.N110Click();
+                else
+                    form.N03Click();
+            }
+        }
+        form.BitBtnOKClick();
+    };
+    ButtonOptClick(host);
+    dialogs.formScripts.erase("CfgCPTxOptForm");
+    return kExitOk;
+}
+
 }  // namespace
 
-int ApplySettings(Host& host, const CliOptions& options, std::string& error) {
+int ApplySettings(Host& host, CliDialogs& dialogs, const CliOptions& options, std::string& error) {
     MainForm& f = host.form;
     const std::map<std::string, CheckBox*> checks = {{"run-after-programming", &f.CheckBoxRun},
                                                      {"run-then-shut", &f.ChkBoxRunSHT},
@@ -92,28 +166,19 @@ int ApplySettings(Host& host, const CliOptions& options, std::string& error) {
             f.CheckBoxCtrl.checked = true;
             CheckBoxCtrlClick(host);
             if (!SetSpin(f.SpinEditNum, name, value, error)) return kExitBadInput;
-        } else if (name == "sn-start" || name == "sn-increment") {
-            if (!ReadInteger(value)) {
-                error = NotAnIntegerMessage(value) + " (--" + name + ")";
-                return kExitBadInput;
-            }
-            (name == "sn-start" ? f.SNEdit1 : f.GainEdit).text = value;
-            f.CheckBoxSN.checked = true;
-            CheckBoxSNClick(host);
         }
     }
-    for (const auto& [row, value] : options.wrp) {
-        NumberResult n = ReadInteger(value);
-        if (!n || *n.value < 0 || *n.value > 255) {
-            error = "--wrp value must be a byte, not '" + value + "'";
-            return kExitBadInput;
-        }
-        auto& area = host.chip.optionArea;
-        area[static_cast<std::size_t>(OptionValueIndex(row))] = static_cast<std::uint8_t>(*n.value);
-        area[static_cast<std::size_t>(OptionComplementIndex(row))] =
-            static_cast<std::uint8_t>(~*n.value);
+    // As a click on the display check box: the start number shown is rewritten in its form.
+    if (options.settings.count("sn-decimal")) ChkBoxSNDPClick(host);
+    // After the display check box: the start number is written in the form it asks for.
+    for (const char* name : {"sn-start", "sn-increment"}) {
+        const auto it = options.settings.find(name);
+        if (it == options.settings.end()) continue;
+        if (!SetSerialField(f, name, it->second, error)) return kExitBadInput;
+        f.CheckBoxSN.checked = true;
+        CheckBoxSNClick(host);
     }
-    return kExitOk;
+    return ApplyWriteProtection(host, dialogs, options.wrp, error);
 }
 
 }  // namespace vexlon::cli

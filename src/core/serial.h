@@ -30,12 +30,23 @@ struct SerialDevice {
     bool operator==(const SerialDevice&) const = default;
 };
 
+// What a test-open of a port found.
+enum class PortAccess {
+    Usable,        // opened exclusively for reading and writing
+    Refused,       // held by another program, gone, or not a serial port
+    NoPermission,  // the user may not open it (on Linux: not in the group that owns it)
+};
+
 class SerialDevices {
   public:
     virtual ~SerialDevices() = default;
     virtual std::vector<SerialDevice> List() = 0;
     // True when the port can be opened exclusively for reading and writing right now.
     virtual bool TestOpen(const std::string& portName) = 0;
+    // The test-open, telling a port the user may not open from one that is merely refused.
+    virtual PortAccess Probe(const std::string& portName) {
+        return TestOpen(portName) ? PortAccess::Usable : PortAccess::Refused;
+    }
 };
 
 }  // namespace vexlon

@@ -150,7 +150,12 @@ void EnumeratePorts(Host& host) {
     auto& list = host.form.ComboBoxCOM;
     for (const SerialDevice& d : host.platform.devices.List()) {
         if (d.deviceName.rfind(kDevicePrefix, 0) != 0) continue;
-        if (host.platform.devices.TestOpen(d.portName)) list.AddSorted(d.portName);
+        const PortAccess access = host.platform.devices.Probe(d.portName);
+        if (access == PortAccess::Usable) list.AddSorted(d.portName);
+        // A unit the user may not use would otherwise just be missing, with no reason given.
+        if (access == PortAccess::NoPermission)
+            host.log.AddInfoLine(
+                Format(kNoPermissionLine, d.portName.c_str(), d.deviceName.c_str()));
     }
     list.text = list.items.empty() ? "无可用的串口" : list.items.back();
 }

@@ -7,6 +7,10 @@
 
 namespace vexlon {
 
+// The information line for a port the user may not open: port path, device name.
+inline constexpr const char* kNoPermissionLine =
+    "Port %s (%s) cannot be opened: no permission to use it";
+
 struct Host;
 
 // Receive-data event of channel ch: collects the bytes, cuts every complete frame and hands it
@@ -23,6 +27,7 @@ void IdentifyReply(Host& host, int ch);
 void SendSync(Host& host, int ch);
 
 // Adds every usable port to the port list and sets its display text.
+// Ports the user may not open are named in an information line each time.
 void EnumeratePorts(Host& host);
 // The device search: closes, lists, opens and syncs the ports of channels 1 .. ChannelCount.
 void DiscoverDevices(Host& host);

@@ -10,6 +10,10 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace vexlon {
@@ -132,6 +136,17 @@ bool QtSerialDevices::TestOpen(const std::string& portName) {
     if (!port.open(QIODevice::ReadWrite)) return false;
     port.close();
     return true;
+}
+
+// QSerialPort reports a port held by another program as a permission error too; the device
+// node's own access rights tell the two apart.
+PortAccess QtSerialDevices::Probe(const std::string& portName) {
+    if (TestOpen(portName)) return PortAccess::Usable;
+#ifndef Q_OS_WIN
+    if (::access(portName.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
+        return PortAccess::NoPermission;
+#endif
+    return PortAccess::Refused;
 }
 
 }  // namespace vexlon

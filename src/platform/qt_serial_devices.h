@@ -29,6 +29,7 @@ class QtSerialDevices final : public SerialDevices {
 
     std::vector<SerialDevice> List() override;
     bool TestOpen(const std::string& portName) override;
+    PortAccess Probe(const std::string& portName) override;
 
   private:
     std::vector<SerialDevice> SystemDevices() const;

@@ -10,11 +10,11 @@
 
 namespace vexlon {
 
-namespace {
-
 std::string SerialText(std::uint32_t value, bool decimal) {
     return decimal ? Format("%u", value) : Hex8(value);
 }
+
+namespace {
 
 std::optional<std::int64_t> ReadOrTell(Host& host, const std::string& text) {
     const NumberResult number = ReadInteger(text);

@@ -3,9 +3,15 @@
 // the image buffer.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace vexlon {
 
 struct Host;
+
+// The start number as SNEdit1 shows it: "%u" in decimal display, else "0x%0.8x".
+std::string SerialText(std::uint32_t value, bool decimal);
 
 // "添加序列号功能": enables the serial-number fields and switches the function.
 void CheckBoxSNClick(Host& host);

@@ -6,66 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <set>
 #include <vector>
 
-#include "cli_process.h"
-#include "sim_process.h"
-#include "target/object_file.h"
+#include "cli_fixture.h"
 
 namespace vexlon::test {
 namespace {
-
-constexpr const char* kPart = "LKS32MC088R8Tx";  // 64 KB of main flash at address 0
-
-QString Device(int unit) {
-    return "\\Device\\VCP" + QString::number(unit - 1);
-}
-
-std::uint8_t ImageByte(std::uint32_t address) {
-    return static_cast<std::uint8_t>(address * 7 + (address >> 8));
-}
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// Every unit of a simulator that has stopped carried no byte from the host.
-bool NoUnitWasAsked(SimProcess& sim, int units) {
-    const std::string out = sim.Output();
-    for (int n = 1; n <= units; ++n)
-        if (!Has(out, "unit " + std::to_string(n) + " carried 0 bytes from the host")) return false;
-    return true;
-}
-
-class Cli : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    void StartSim(const QStringList& options) {
-        sim = std::make_unique<SimProcess>(options);
-        ASSERT_TRUE(sim->Ready());
-    }
-    QString File(const QString& name) const { return dir.filePath(name); }
-    // Writes an Intel HEX file of ImageByte(a) for a = 0x20 .. 0xFFDF.
-    QString WriteImage(const QString& name) const {
-        std::vector<std::uint8_t> image(0x10000);
-        for (std::uint32_t a = 0; a < image.size(); ++a)
-            image[a] = ImageByte(a);
-        const QString path = File(name);
-        return SavInOffstBinaryToHexFileRT(path.toStdString(), image.data(), 0, 0x20, 0xFFDF)
-                   ? path
-                   : QString();
-    }
-    CliRun Run(QStringList args) {
-        if (sim) args << "--serial-table" << QString::fromStdString(sim->TablePath());
-        return RunCli(args, dir.path());
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<SimProcess> sim;
-};
 
 TEST_F(Cli, AutoOnEightUnitsNamesEightGoodChannels) {
     StartSim({"--units", "8"});
@@ -230,6 +177,31 @@ TEST_F(Cli, GateRefusalExitsFour) {
     const CliRun blank = Run({"blank-check", "--chip", kPart, "--json"});
     EXPECT_EQ(blank.exitCode, 0) << blank.err;
     EXPECT_EQ(blank.json["totals"].toObject()["ok"].toInt(), 2);
+}
+
+// Names from outside can hold any bytes: a device name that is not UTF-8 and holds control
+// characters and quotes still gives one valid JSON object, with the bytes that are text intact.
+// The options read as the parser reads them: in the --name=value form as well.
+TEST_F(Cli, JsonStaysValidForAnyDeviceName) {
+    StartSim({"--units", "1"});
+    const std::vector<SerialDevice> units = sim->Units();
+    ASSERT_EQ(units.size(), 1u);
+    const std::string name = "\\Device\\VCP0 \xff\xfe\"\x01\t\\end";
+    QFile table(File("odd.table"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(QByteArray::fromStdString(name + "=" + units[0].portName + "\n"));
+    table.close();
+    const CliRun r =
+        RunCli({"blank-check", "--chip=" + QString(kPart), "--serial-table=odd.table", "--json"},
+               dir.path());
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const QJsonArray channels = r.json["channels"].toArray();
+    ASSERT_EQ(channels.size(), 1) << r.out;
+    const QString device = channels[0].toObject()["device"].toString();
+    EXPECT_TRUE(device.startsWith("\\Device\\VCP0 ")) << device.toStdString();
+    EXPECT_TRUE(device.endsWith("\"\x01\t\\end")) << device.toStdString();
+    EXPECT_TRUE(device.contains(QChar(0xFFFD))) << device.toStdString();
 }
 
 // The chip read back into an object file holds, as srec_cat reads it, the bytes programmed into

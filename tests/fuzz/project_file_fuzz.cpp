@@ -85,7 +85,10 @@ void CheckFile(const Bytes& file, test::HostFixture& f, const std::string& path)
     }
     ResetFixture(f);
     Host& h = f.h();
-    Require(LoadProject(h, path) == code, "loading and decoding disagree");
+    const int loaded = LoadProject(h, path);
+    // A sound file whose settings cannot all be applied still loads its part and images.
+    Require(loaded == code || (code == kProjectOk && loaded == kProjectSettingsLost),
+            "loading and decoding disagree");
     if (code != kProjectOk) {
         Require(JobUntouched(h), "a refused project file changed the job");
         return;

@@ -48,7 +48,14 @@ bool FakeSerialPort::Write(const std::uint8_t* data, std::size_t length) {
 }
 
 bool FakeSerialDevices::TestOpen(const std::string& portName) {
-    return std::find(busy.begin(), busy.end(), portName) == busy.end();
+    return std::find(busy.begin(), busy.end(), portName) == busy.end() &&
+           std::find(forbidden.begin(), forbidden.end(), portName) == forbidden.end();
+}
+
+PortAccess FakeSerialDevices::Probe(const std::string& portName) {
+    if (std::find(forbidden.begin(), forbidden.end(), portName) != forbidden.end())
+        return PortAccess::NoPermission;
+    return TestOpen(portName) ? PortAccess::Usable : PortAccess::Refused;
 }
 
 }  // namespace vexlon::test

@@ -100,9 +100,11 @@ class FakeSerialPort : public SerialPort {
 class FakeSerialDevices : public SerialDevices {
   public:
     std::vector<SerialDevice> devices;
-    std::vector<std::string> busy;  // ports another program holds open
+    std::vector<std::string> busy;       // ports another program holds open
+    std::vector<std::string> forbidden;  // ports the user may not open
     std::vector<SerialDevice> List() override { return devices; }
     bool TestOpen(const std::string& portName) override;
+    PortAccess Probe(const std::string& portName) override;
 };
 
 }  // namespace vexlon::test

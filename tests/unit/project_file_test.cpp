@@ -4,6 +4,7 @@
 
 #include "app/project_file.h"
 #include "app/project_format.h"
+#include "app/project_settings.h"
 #include "host_fixture.h"
 #include "target/chip_catalogue.h"
 #include "target/chip_selection.h"
@@ -426,14 +427,21 @@ TEST_F(ProjectLoadFailure, UnknownPartKeepsTheCurrentFamily) {
     EXPECT_EQ(loader.host->chip.flashStart, 0x08000000u);
 }
 
-TEST_F(ProjectLoadFailure, FileWithoutControlsRecordRestoresTheBlockOnly) {
+// Without the record of the window's settings the next command's snapshot would replace the
+// block's settings with the window's: the load says so and is not a success.
+TEST_F(ProjectLoadFailure, FileWithoutControlsRecordRestoresTheBlockAndSaysSo) {
     test::WriteBinary(dir / "plain.vxp", Rewritten(good, [](ProjectRecord& r) {
                           std::fill(r.cfg.begin() + 512, r.cfg.end(), 0);
                       }));
     const MainForm& f = loader.host->form;
     const int spinIn = f.SpinEditIn.value;
     const std::string snText = f.SNEdit1.text;
-    ASSERT_EQ(LoadProject(loader.h(), dir / "plain.vxp"), kProjectOk);
+    ASSERT_EQ(LoadProject(loader.h(), dir / "plain.vxp"), kProjectSettingsLost);
+    const std::string told = std::string(kProjectSettingsNotRestored) + " " + kNoJobControls;
+    EXPECT_TRUE(HasLine(loader.h(), told));
+    EXPECT_EQ(loader.dialogs.boxes.back().text, told);
+    EXPECT_FALSE(HasLine(loader.h(), "Project File Open Success!"));
+    EXPECT_TRUE(loader.host->images.imageLoaded);
     EXPECT_EQ(f.SpinEditIn.value, spinIn);
     EXPECT_EQ(f.SNEdit1.text, snText);
     EXPECT_EQ(loader.host->settings.insertSettle, saver.host->settings.insertSettle);
@@ -443,6 +451,27 @@ TEST_F(ProjectLoadFailure, FileWithoutControlsRecordRestoresTheBlockOnly) {
     EXPECT_EQ(loader.host->chip.optionArea, saver.host->chip.optionArea);
     EXPECT_TRUE(f.ChkBoxSNDP.checked);  // from the header's display flags
     EXPECT_FALSE(f.SNOrderChk.checked);
+}
+
+// A record value the window's field cannot hold (an increment of six characters, as earlier
+// versions of the command-line tool saved it) is named; the other settings are restored.
+TEST_F(ProjectLoadFailure, SettingTheFieldCannotHoldIsNamed) {
+    test::WriteBinary(dir / "long.vxp", Rewritten(good, [](ProjectRecord& r) {
+                          MainForm form;
+                          ASSERT_TRUE(RestoreJobControls(r.cfg.data() + 512, form).empty());
+                          form.GainEdit.text = "0x0010";
+                          SaveJobControls(form, r.cfg.data() + 512);
+                      }));
+    ASSERT_EQ(LoadProject(loader.h(), dir / "long.vxp"), kProjectSettingsLost);
+    const std::string told = std::string(kProjectSettingsNotRestored) +
+                             " 序列号增量 (GainEdit): \"0x0010\" is longer than 4 characters";
+    EXPECT_EQ(loader.dialogs.boxes.back().text, told);
+    EXPECT_TRUE(HasLine(loader.h(), told));
+    const MainForm& f = loader.host->form;
+    EXPECT_EQ(f.GainEdit.text, "0x01");  // kept
+    EXPECT_TRUE(f.CheckBoxSN.checked);   // restored
+    EXPECT_EQ(f.SNEdit1.text, "0x00001234");
+    EXPECT_EQ(f.SpinEditNum.value, 5000);
 }
 
 TEST_F(ProjectFile, LoadButtonOpensTheDialog) {

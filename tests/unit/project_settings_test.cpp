@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "app/main_form.h"
 #include "app/project_settings.h"
@@ -75,7 +77,7 @@ TEST(JobControls, RoundTripRestoresEveryControlAndItsReactions) {
     SaveJobControls(saved, record.data());
 
     MainForm restored;
-    ASSERT_TRUE(RestoreJobControls(record.data(), restored));
+    ASSERT_TRUE(RestoreJobControls(record.data(), restored).empty());
     ExpectSameControls(restored, saved);
     EXPECT_TRUE(restored.SNEdit1.enabled);
     EXPECT_TRUE(restored.ChkBoxPCSN.enabled);
@@ -85,14 +87,14 @@ TEST(JobControls, RoundTripRestoresEveryControlAndItsReactions) {
     // And back to the design values.
     const MainForm designed;
     SaveJobControls(designed, record.data());
-    ASSERT_TRUE(RestoreJobControls(record.data(), restored));
+    ASSERT_TRUE(RestoreJobControls(record.data(), restored).empty());
     ExpectSameControls(restored, designed);
     EXPECT_FALSE(restored.SNEdit1.enabled);
     EXPECT_FALSE(restored.SpinEditNum.enabled);
     EXPECT_TRUE(restored.SpinEditOut.enabled);
 }
 
-TEST(JobControls, InvalidRecordsChangeNothing) {
+TEST(JobControls, InvalidRecordsChangeNothingAndAreNamed) {
     std::array<std::uint8_t, kJobControlsSize> good{};
     SaveJobControls(ChangedForm(), good.data());
 
@@ -109,17 +111,30 @@ TEST(JobControls, InvalidRecordsChangeNothing) {
     cases.push_back({"length", r});
     for (auto& [name, bytes] : cases) {
         MainForm form;
-        EXPECT_FALSE(RestoreJobControls(bytes.data(), form)) << name;
+        EXPECT_EQ(RestoreJobControls(bytes.data(), form), std::vector<std::string>{kNoJobControls})
+            << name;
         ExpectSameControls(form, MainForm{});
     }
+}
 
-    // A spin value the control cannot hold, in a record that is otherwise well formed.
+// Values a control cannot hold, in a record that is otherwise well formed: those controls keep
+// their values and are named with what they refused; every other control is restored.
+TEST(JobControls, ValuesTheControlsCannotHoldAreNamedOneByOne) {
     MainForm odd = ChangedForm();
     odd.SpinEditIn.value = 20;
+    odd.GainEdit.text = "0x0010";  // six characters in a field of four
+    std::array<std::uint8_t, kJobControlsSize> r{};
     SaveJobControls(odd, r.data());
     MainForm form;
-    EXPECT_FALSE(RestoreJobControls(r.data(), form));
-    ExpectSameControls(form, MainForm{});
+    const std::vector<std::string> refused = RestoreJobControls(r.data(), form);
+    EXPECT_EQ(refused, (std::vector<std::string>{
+                           "芯片放入稳定时间(ms) (SpinEditIn): 20 is outside 300 to 1500",
+                           "序列号增量 (GainEdit): \"0x0010\" is longer than 4 characters"}));
+    MainForm expected = ChangedForm();
+    expected.SpinEditIn.value = MainForm{}.SpinEditIn.value;
+    expected.GainEdit.text = MainForm{}.GainEdit.text;
+    ExpectSameControls(form, expected);
+    EXPECT_TRUE(form.SNEdit1.enabled);  // the reactions of the restored check boxes
 }
 
 }  // namespace

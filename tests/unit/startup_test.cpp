@@ -51,6 +51,22 @@ TEST_F(Startup, FourPortsGiveFourChannelsFiveGiveEight) {
     EXPECT_EQ(g.h().form.InfoMemoHeight, 278);
 }
 
+// A port the user may not open is named, not silently left out; a port another program holds
+// is left out as before, and the search names the forbidden one again.
+TEST_F(Startup, PortsWithoutPermissionAreNamed) {
+    AddPorts(3);
+    f.devices.forbidden = {"COM2"};
+    f.devices.busy = {"COM3"};
+    FormShow(h(), {});
+    EXPECT_EQ(h().form.ComboBoxCOM.items, std::vector<std::string>{"COM1"});
+    const std::string line = "Port COM2 (\\Device\\VCP1) cannot be opened: no permission to use it";
+    ASSERT_GE(IndexOf(line), 0);
+    EXPECT_EQ(IndexOf("Port COM3"), -1);
+    h().log.Clear();
+    Timer2Timer(h());
+    EXPECT_GE(IndexOf(line), 0);
+}
+
 TEST_F(Startup, MissingFirmwareIsToldBeforeTheProjectAndDiscovery) {
     AddPorts(1);
     std::ptrdiff_t linesAtBox = -1;

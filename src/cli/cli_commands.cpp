@@ -1,0 +1,244 @@
+#include "cli/cli_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+
+#include "app/commands.h"
+#include "app/host.h"
+#include "app/set_address_form.h"
+#include "channel/offline.h"
+#include "cli/cli_options.h"
+#include "cli/cli_pump.h"
+#include "link/firmware.h"
+#include "link/transport.h"
+#include "target/object_file.h"
+
+namespace vexlon::cli {
+
+std::string SignalName(int signal) {
+    if (signal == SIGINT) return "SIGINT";
+    if (signal == SIGTERM) return "SIGTERM";
+    return "signal " + std::to_string(signal);
+}
+
+int ConnectedCount(const Host& host) {
+    int n = 0;
+    for (int c = 1; c <= host.ch.ChannelCount; ++c)
+        n += host.ch[c].Connected;
+    return n;
+}
+
+namespace {
+
+std::map<std::string, std::string> DeviceNames(SerialDevices& devices) {
+    std::map<std::string, std::string> names;
+    for (const SerialDevice& d : devices.List())
+        names[d.portName] = d.deviceName;
+    return names;
+}
+
+bool IsGateRefusal(const std::string& text) {
+    return text == "请选择并确认芯片型号！" || text == "请加载目标文件！";
+}
+
+struct Started {
+    int channel;
+    std::chrono::steady_clock::time_point at;
+};
+
+// Starts the command; returns the channels it started.
+std::vector<Started> StartCommand(Host& host, CliDialogs& dialogs, const CliOptions& o) {
+    static const std::map<std::string, void (*)(Host&)> kChannelCommands = {
+        {"download", SpdBtnDownLoadClick},
+        {"auto", AutoSpdBtnClick},
+        {"blank-check", SpdBtnBlankChkClick},
+        {"erase", SpdBtnEraseClick},
+        {"program", SpdBtnProgClick},
+        {"verify", SpdBtnVerifyClick},
+        {"write-option-bytes", SpdBtnWrtOPBClick},
+        {"read-option-bytes", ReadOptionByte1Click},
+        {"read-id", ReadDU32diChipID1Click},
+        {"read-memory", ReadChipMemory1Click},
+        {"read-address", ReadAddress1Click},
+    };
+    std::array<bool, kMaxChannels> wasBusy{};
+    for (int c = 1; c <= kMaxChannels; ++c)
+        wasBusy[c - 1] = host.ch[c].Busy;
+    if (o.command == "read-address") {
+        const std::string start = *o.start;
+        const int length = *o.length;
+        dialogs.formScripts["TSetAddressForm"] = [&host, start, length](ModalForm& m) {
+            auto& form = static_cast<TSetAddressForm&>(m);
+            form.EditAddr.text = start;
+            form.SpinEditRD.value = length;
+            form.BitBtnOKClick(host);
+        };
+    }
+    if (o.command == "firmware-upgrade") {
+        for (int c = 1; c <= host.ch.ChannelCount; ++c) {
+            if (host.ch[c].Connected && !host.ch[c].Busy) {
+                host.ch[c].RxLength = 0;
+                StartFirmwareUpgrade(host, c);
+            }
+        }
+    } else {
+        kChannelCommands.at(o.command)(host);
+    }
+    std::vector<Started> started;
+    const auto now = std::chrono::steady_clock::now();
+    for (int c = 1; c <= kMaxChannels; ++c) {
+        if (host.ch[c].Busy && !wasBusy[c - 1]) started.push_back({c, now});
+    }
+    return started;
+}
+
+ChannelResult ResultOf(Host& host, const Started& s,
+                       const std::map<std::string, std::string>& devices,
+                       std::chrono::steady_clock::time_point end) {
+    ChannelResult r;
+    r.channel = s.channel;
+    r.port = host.ch[s.channel].PortName;
+    if (auto d = devices.find(r.port); d != devices.end()) r.device = d->second;
+    const OperationOutcome& out = host.ch.OutcomeOf(s.channel);
+    r.ok = out.ended && !out.failed;
+    r.status = out.hasStatus ? out.status : -1;
+    r.message = out.message;
+    if (r.message.empty()) {
+        r.message = !out.ended   ? "operation abandoned (receive error or hang-up)"
+                    : out.failed ? "failed"
+                                 : "ok";
+    }
+    r.seconds = std::chrono::duration<double>(end - s.at).count();
+    return r;
+}
+
+int SaveReadMemory(Host& host, const std::string& path) {
+    std::string ext = path.substr(
+        path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::uint32_t first = host.chip.flashStart;
+    const std::uint32_t last = host.chip.flashEnd;
+    std::string error;
+    bool ok;
+    if (ext == ".hex" || ext == ".ihx")
+        ok =
+            SavInOffstBinaryToHexFileRT(path, host.images.image.data(), first, first, last, &error);
+    else if (ext == ".s19" || ext == ".s28" || ext == ".s37" || ext == ".srec" || ext == ".mot")
+        ok = SaveInOffstBinaryToMotFileRT(path, host.images.image.data(), first, first, last,
+                                          &error);
+    else
+        ok = DoSaveToBinaryFile(path, host.images.image.data(), 0, last - first, &error);
+    if (!ok)
+        std::fprintf(stderr, "vexlon-cli: cannot write \"%s\": %s\n", path.c_str(), error.c_str());
+    return ok ? kExitOk : kExitBadInput;
+}
+
+}  // namespace
+
+int ListPorts(Host& host, SerialDevices& devices) {
+    EnumeratePorts(host);
+    const auto names = DeviceNames(devices);
+    for (const std::string& port : host.form.ComboBoxCOM.items) {
+        const auto d = names.find(port);
+        std::printf("%s\t%s\n", port.c_str(), d == names.end() ? "" : d->second.c_str());
+    }
+    return host.form.ComboBoxCOM.items.empty() ? kExitNoDevice : kExitOk;
+}
+
+void RunOffline(Host& host, Pump& pump, const CliOptions& o, RunReport& report) {
+    StartOfflineProgrm1Click(host);
+    pump.Until([] { return false; }, static_cast<qint64>(o.listenSeconds) * 1000);
+    for (int c = 1; c <= host.ch.ChannelCount; ++c) {
+        ChannelResult r;
+        r.channel = c;
+        r.port = host.ch[c].PortName;
+        r.okCount = host.ch[c].OkCount;
+        r.ngCount = host.ch[c].NgCount;
+        r.ok = r.ngCount == 0;
+        r.message = "OK=" + std::to_string(r.okCount) + ", NG=" + std::to_string(r.ngCount);
+        if (!r.port.empty()) report.channels.push_back(r);
+    }
+    report.exitCode = host.ch.TotalNg ? kExitChannelFailed : kExitOk;
+}
+
+namespace {
+
+// A channel whose operation was still running when the signal came.
+void MarkInterrupted(Host& host, ChannelResult& r, int signal) {
+    r.ok = false;
+    r.interrupted = true;
+    r.status = -1;
+    r.message = "interrupted by " + SignalName(signal) + " before the operation ended";
+    host.log.ChannelLog(r.channel, "Interrupted by " + SignalName(signal) + "!");
+}
+
+// The exit code of a command whose started channels have all ended; names every failed one.
+int ExitCodeOf(const RunReport& report) {
+    int code = kExitOk;
+    for (const ChannelResult& r : report.channels) {
+        if (r.ok || r.interrupted) continue;
+        code = kExitChannelFailed;
+        std::fprintf(stderr, "vexlon-cli: channel %d (%s) failed: %s\n", r.channel, r.port.c_str(),
+                     r.message.c_str());
+    }
+    if (report.channels.empty()) {
+        std::fprintf(stderr, "vexlon-cli: no idle connected unit took the command\n");
+        code = kExitNoDevice;
+    }
+    return code;
+}
+
+}  // namespace
+
+void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevices& devices,
+                       const CliOptions& o, RunReport& report) {
+    const std::size_t boxesBefore = dialogs.boxes.size();
+    const auto begin = std::chrono::steady_clock::now();
+    const std::vector<Started> started = StartCommand(host, dialogs, o);
+    for (std::size_t i = boxesBefore; i < dialogs.boxes.size(); ++i) {
+        if (IsGateRefusal(dialogs.boxes[i])) report.exitCode = kExitRefused;
+    }
+    std::map<int, std::chrono::steady_clock::time_point> ends;
+    pump.Until(
+        [&] {
+            bool busy = false;
+            for (const Started& s : started) {
+                if (host.ch[s.channel].Busy)
+                    busy = true;
+                else if (!ends.count(s.channel))
+                    ends[s.channel] = std::chrono::steady_clock::now();
+            }
+            return !busy;
+        },
+        -1);
+    const auto names = DeviceNames(devices);
+    auto last = begin;
+    for (const Started& s : started) {
+        const auto end = ends.count(s.channel) ? ends[s.channel] : std::chrono::steady_clock::now();
+        last = std::max(last, end);
+        report.channels.push_back(ResultOf(host, s, names, end));
+        if (pump.Interrupted() && host.ch[s.channel].Busy)
+            MarkInterrupted(host, report.channels.back(), pump.Signal());
+    }
+    report.runSeconds = std::chrono::duration<double>(last - begin).count();
+    if (report.exitCode == kExitOk) report.exitCode = ExitCodeOf(report);
+    if (report.exitCode == kExitOk && o.command == "read-memory")
+        report.exitCode = SaveReadMemory(host, o.out);
+}
+
+// Searches the units and waits until every opened one has identified itself, or the time is up.
+void FindUnits(Host& host, Pump& pump, int waitMs) {
+    host.discoveryPending = false;
+    DiscoverDevices(host);
+    const int opened = static_cast<int>(
+        std::min<std::size_t>(host.form.ComboBoxCOM.items.size(), host.ch.ChannelCount));
+    pump.Until([&] { return ConnectedCount(host) >= opened; }, waitMs);
+}
+
+}  // namespace vexlon::cli

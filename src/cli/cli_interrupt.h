@@ -1,0 +1,30 @@
+// SIGINT and SIGTERM end a run in order: the handler only notes the signal and wakes the event
+// loop, which stops waiting; the run then marks its unfinished channels, closes the ports
+// through their normal close path and writes the run log before it exits 128 + the signal. A
+// second signal ends the program at once.
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+
+namespace vexlon::cli {
+
+class Interruption {
+  public:
+    // Installs the handlers; the destructor puts the default ones back.
+    Interruption();
+    ~Interruption();
+    Interruption(const Interruption&) = delete;
+    Interruption& operator=(const Interruption&) = delete;
+
+    // The signal that arrived, 0 while none has.
+    int Signal() const;
+    // Emits activated() on the event loop when a signal arrives.
+    QSocketNotifier* Notifier() { return notifier_.get(); }
+
+  private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace vexlon::cli

@@ -1,0 +1,71 @@
+#include "cli/cli_pump.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "app/host.h"
+#include "channel/dispatch.h"
+#include "cli/cli_interrupt.h"
+
+namespace vexlon::cli {
+
+namespace {
+
+// Calls after() behind every event a port delivers (bytes, receive error, hang-up).
+void WatchPorts(std::array<QtSerialPort, kMaxChannels>& ports, std::function<void()>& after) {
+    for (QtSerialPort& port : ports) {
+        QtSerialPort::Events e = port.GetEvents();
+        e.received = [&after, next = e.received](const std::uint8_t* data, std::size_t n) {
+            next(data, n);
+            if (after) after();
+        };
+        e.receiveError = [&after, next = e.receiveError] {
+            next();
+            if (after) after();
+        };
+        e.hangup = [&after, next = e.hangup] {
+            next();
+            if (after) after();
+        };
+        port.SetEvents(std::move(e));
+    }
+}
+
+}  // namespace
+
+Pump::Pump(Host& host, std::array<QtSerialPort, kMaxChannels>& ports, Interruption& interruption)
+    : host_(host), interruption_(interruption) {
+    WatchPorts(ports, afterPortEvent_);
+}
+
+bool Pump::Interrupted() const {
+    return interruption_.Signal() != 0;
+}
+
+int Pump::Signal() const {
+    return interruption_.Signal();
+}
+
+void Pump::Until(const std::function<bool()>& done, qint64 limitMs) {
+    if (Interrupted() || done()) return;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        Timer1Timer(host_);
+        if (done() || (limitMs >= 0 && clock.elapsed() >= limitMs)) loop.quit();
+    });
+    if (QSocketNotifier* n = interruption_.Notifier())
+        QObject::connect(n, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    afterPortEvent_ = [&] {
+        if (done()) loop.quit();
+    };
+    tick.start();
+    loop.exec();
+    afterPortEvent_ = nullptr;
+}
+
+}  // namespace vexlon::cli

@@ -1,0 +1,39 @@
+// The event loop of a command-line run, with the 10-ms tick that ends operations that get no
+// answer, so a unit that never answers cannot hold the run.
+#pragma once
+
+#include <QtGlobal>
+#include <array>
+#include <functional>
+
+#include "channel/channel_state.h"
+#include "platform/qt_serial_port.h"
+
+namespace vexlon {
+struct Host;
+}
+
+namespace vexlon::cli {
+
+class Interruption;
+
+class Pump {
+  public:
+    Pump(Host& host, std::array<QtSerialPort, kMaxChannels>& ports, Interruption& interruption);
+
+    // Runs until done(), an interrupting signal, or limitMs (negative: no limit) have passed.
+    // done() is asked after every tick and every port event: the end of a run is seen when its
+    // last reply has been handled, not up to a tick later.
+    void Until(const std::function<bool()>& done, qint64 limitMs);
+    // True once SIGINT or SIGTERM has arrived.
+    bool Interrupted() const;
+    // The signal that arrived, 0 while none has.
+    int Signal() const;
+
+  private:
+    Host& host_;
+    Interruption& interruption_;
+    std::function<void()> afterPortEvent_;
+};
+
+}  // namespace vexlon::cli
