@@ -39,10 +39,10 @@ std::string CheckRecordOptions(RecordOptions& o) {
     return {};
 }
 
-int StartRecords(Host& host, const RecordOptions& o, RecordsSession& session) {
+int StartRecords(Host& host, const RecordOptions& o, RunRecords& run) {
     if (!o.on) return kExitOk;
     QString error;
-    records::JournalSink& sink = session.journal;
+    records::JournalSink& sink = run.journal;
     if (!sink.Start(JournalPath(host, o), &error)) {
         std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
         if (o.required) {
@@ -56,8 +56,8 @@ int StartRecords(Host& host, const RecordOptions& o, RecordsSession& session) {
     host.records.station = o.station;
     records::RecordsUrl url;
     if (!o.url.empty() && records::ParseRecordsUrl(QString::fromStdString(o.url), url, &error)) {
-        session.forwarder = std::make_unique<records::Forwarder>(JournalPath(host, o), url);
-        session.forwarder->Start();
+        run.forwarder = std::make_unique<records::Forwarder>(JournalPath(host, o), url);
+        run.forwarder->Start();
     }
     return kExitOk;
 }
@@ -81,18 +81,18 @@ void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
         host.form.SNEdit1.text.c_str(), (decimal ? Format("%u", from) : Hex8(from)).c_str()));
 }
 
-int FinishRecords(const RecordOptions& o, RecordsSession& session, int exitCode) {
-    records::JournalSink& sink = session.journal;
+int FinishRecords(const RecordOptions& o, RunRecords& run, int exitCode) {
+    records::JournalSink& sink = run.journal;
     sink.Close();
-    if (session.forwarder) {
+    if (run.forwarder) {
         // The run is over; the central database gets a moment to take what is left.
-        session.forwarder->Stop(kForwardGrace);
-        if (const qint64 left = session.forwarder->Backlog(); left > 0)
+        run.forwarder->Stop(kForwardGrace);
+        if (const qint64 left = run.forwarder->Backlog(); left > 0)
             std::fprintf(stderr,
                          "vexlon-cli: %lld record(s) wait for the central database (%s); the "
                          "next run with --records-url ships them\n",
                          static_cast<long long>(left),
-                         session.forwarder->LastError().toUtf8().constData());
+                         run.forwarder->LastError().toUtf8().constData());
     }
     const std::size_t lost = sink.NotKept();
     if (lost == 0) return exitCode;

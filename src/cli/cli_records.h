@@ -20,7 +20,7 @@ namespace vexlon::cli {
 inline constexpr int kExitRecordsNotKept = 5;
 
 // The journal of a run and, with a central database, its forwarder.
-struct RecordsSession {
+struct RunRecords {
     records::JournalSink journal;
     std::unique_ptr<records::Forwarder> forwarder;
 };
@@ -34,11 +34,11 @@ std::string RecordsHelpText();
 
 // Opens the journal and hands the host its sink. A journal that cannot be opened ends the run
 // (exit code returned) only when records are required; otherwise the run goes on without.
-int StartRecords(Host& host, const RecordOptions& options, RecordsSession& session);
+int StartRecords(Host& host, const RecordOptions& options, RunRecords& run);
 // Continues the job's serial numbers from the journal, when it holds a later one.
 void ContinueSerialNumbers(Host& host, const RecordOptions& options);
 // Writes what is queued; tells what could not be kept. Returns the run's exit code, or the
 // records exit code when records are required and some were not kept.
-int FinishRecords(const RecordOptions& options, RecordsSession& session, int exitCode);
+int FinishRecords(const RecordOptions& options, RunRecords& run, int exitCode);
 
 }  // namespace vexlon::cli

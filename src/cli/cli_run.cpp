@@ -63,7 +63,7 @@ struct RunState {
     QtPlatform platform;
     std::unique_ptr<Host> host;
     Pump pump;
-    RecordsSession records;
+    RunRecords records;
 };
 
 // A run that stops before any unit is asked: the reason on standard error and in the log.
