@@ -2,6 +2,7 @@
 
 #include "app/about_form.h"
 #include "app/host.h"
+#include "app/record_hooks.h"
 #include "app/set_address_form.h"
 #include "channel/dispatch.h"
 #include "link/transport.h"
@@ -49,7 +50,9 @@ void ChannelCommand(Host& host, const Steps& steps, Starter starter) {
 // The channel-1 reads start nothing while channel 1 runs another operation: a read must never
 // take over a programming run half way.
 void StartOnChannelOne(Host& host, Starter starter) {
-    if (!host.ch[1].Busy) starter(host, 1);
+    if (host.ch[1].Busy) return;
+    RecordRunStart(host, StarterName(starter));
+    starter(host, 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/log_cfg_form.h"
 #include "app/main_form.h"
+#include "app/record_keeper.h"
 #include "channel/channel_state.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
@@ -60,6 +61,9 @@ struct Host {
     std::uint32_t readStart = 0;
     std::uint16_t readLength = 0;
     FirmwareImage firmware;
+
+    // Production records; without a sink none are made.
+    RecordKeeper records;
 
     // Forms that live for the whole run.
     MainForm form;

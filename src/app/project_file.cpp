@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -253,6 +254,7 @@ int LoadProject(Host& host, const std::string& path) {
     else
         Tell(host, NotRestoredText(missing), BoxIcon::Warning);
     RestoreJob(host, rec);
+    host.records.projectFile = std::filesystem::path(path).filename().string();
     return missing.empty() ? kProjectOk : kProjectSettingsLost;
 }
 

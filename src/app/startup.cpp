@@ -6,6 +6,7 @@
 #include "app/host.h"
 #include "app/log_files.h"
 #include "app/project_file.h"
+#include "app/record_hooks.h"
 #include "core/file_path.h"
 #include "core/text_file.h"
 #include "link/firmware.h"
@@ -74,6 +75,8 @@ void SpdBtnExitClick(Host& host) {
 }
 
 void FormClose(Host& host) {
+    for (int n = 1; n <= kMaxChannels; ++n)
+        RecordAbandoned(host, n, "program closed");
     CloseChannelPorts(host);
     WriteRunLog(host);
 }

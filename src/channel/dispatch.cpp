@@ -1,6 +1,9 @@
 #include "channel/dispatch.h"
 
+#include <utility>
+
 #include "app/host.h"
+#include "app/record_hooks.h"
 #include "channel/operation.h"
 #include "link/protocol.h"
 #include "link/requests.h"
@@ -20,6 +23,25 @@ void Begin(Host& host, int ch, std::uint16_t timedLength) {
 }
 
 }  // namespace
+
+const char* StarterName(Starter starter) {
+    static constexpr std::pair<Starter, const char*> kNames[] = {
+        {StartDownload, "download"},
+        {StartAutoProgram, "auto"},
+        {StartErase, "erase"},
+        {StartBlankCheck, "blank-check"},
+        {StartProgram, "program"},
+        {StartVerify, "verify"},
+        {StartWriteOptionBytes, "write-option-bytes"},
+        {StartReadFlash, "read-memory"},
+        {StartReadOptionBytes, "read-option-bytes"},
+        {StartReadChipId, "read-id"},
+        {StartReadAddress, "read-address"},
+    };
+    for (const auto& [s, name] : kNames)
+        if (s == starter) return name;
+    return "operation";
+}
 
 void StartDownload(Host& host, int ch) {
     host.ch[ch].OpCode = opDownload;
@@ -106,6 +128,7 @@ void StartReadAddress(Host& host, int ch) {
 }
 
 void RunChannelLoop(Host& host, Starter starter) {
+    RecordRunStart(host, StarterName(starter));
     for (int n = 1; n <= host.ch.ChannelCount && n <= kMaxChannels; ++n) {
         ChannelState& c = host.ch[n];
         if (!c.Connected || c.Busy) continue;

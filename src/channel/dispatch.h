@@ -23,6 +23,8 @@ void StartReadChipId(Host& host, int ch);
 void StartReadAddress(Host& host, int ch);
 
 using Starter = void (*)(Host&, int);
+// The command name of a starter, as the tools name it ("auto", "read-id", ...).
+const char* StarterName(Starter starter);
 
 // Channels 1 .. ChannelCount in order: clears RxLength, starts the connected idle ones.
 void RunChannelLoop(Host& host, Starter starter);

@@ -1,6 +1,7 @@
 #include "channel/handover.h"
 
 #include "app/host.h"
+#include "app/record_hooks.h"
 #include "target/image_buffers.h"
 #include "target/serial_numbers.h"
 
@@ -8,6 +9,7 @@ namespace vexlon {
 
 void OnAutoRunCompleted(Host& host) {
     AdvanceSerialNumber(host);
+    RecordSerialAdvanced(host);
 }
 
 void OnMainFlashRead(Host& host) {

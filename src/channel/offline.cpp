@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/host.h"
+#include "app/record_hooks.h"
 #include "link/port_close.h"
 #include "link/requests.h"
 #include "link/transport.h"
@@ -26,11 +27,13 @@ void StartOfflineProgrm1Click(Host& host) {
         ChannelState& c = host.ch[n];
         c.RxLength = 0;
         c.Connected = 0;
+        RecordAbandoned(host, n, "off-line start");
         c.Busy = 0;
         host.GaugeOf(n).SetProgress(0);
     }
     ClosePorts(host, 1, count);
     EnumeratePorts(host);
+    RecordRunStart(host, "offline");
     // Bound to the list as it stands now: a unit hanging up during a pause takes its entry out.
     const std::vector<std::string> ports = list.items;
     for (std::size_t i = 0; i < ports.size() && i < static_cast<std::size_t>(count); ++i) {

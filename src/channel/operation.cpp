@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/host.h"
+#include "app/record_hooks.h"
 #include "core/format.h"
 
 namespace vexlon {
@@ -63,6 +64,7 @@ void BeginOperation(Host& host, int ch, std::uint16_t timedLength, std::uint16_t
     }
     g.SetProgress(2);
     g.red = false;
+    RecordOperationBegin(host, ch);
 }
 
 void EndOperation(Host& host, int ch, bool failed) {
@@ -76,17 +78,19 @@ void EndOperation(Host& host, int ch, bool failed) {
     OperationOutcome& outcome = host.ch.OutcomeOf(ch);
     outcome.ended = true;
     outcome.failed = failed;
+    RecordOperationEnd(host, ch);
 }
 
 void ReportStatus(Host& host, int ch, std::uint8_t status) {
-    EndOperation(host, ch, status != kStatusOk);
-    if (IsSuccess(status)) host.dialogs().Beep();
     const std::string message = StatusMessage(status);
     OperationOutcome& outcome = host.ch.OutcomeOf(ch);
-    outcome.failed = !IsSuccess(status);
+    // The outcome is complete before the end, which records it.
     outcome.status = status;
     outcome.hasStatus = true;
     outcome.message = message;
+    EndOperation(host, ch, status != kStatusOk);
+    outcome.failed = !IsSuccess(status);
+    if (IsSuccess(status)) host.dialogs().Beep();
     host.log.ChannelLog(ch, message);
 }
 

@@ -62,8 +62,8 @@ void BlankCheckReply(Host& host, int ch, std::uint8_t status) {
         if (chain) {
             ChainToErase(host, ch, "芯片 ：芯片擦除......", kEraseNotBlankTicks);
         } else {
-            EndOperation(host, ch, true);
             host.ch.OutcomeOf(ch).message = "芯片 ：芯片不为空！";
+            EndOperation(host, ch, true);
         }
     } else if (IsProtected(status) && chain) {
         ChainToErase(host, ch, "芯片 ：芯片已保护，擦除芯片...", kEraseProtectedTicks);

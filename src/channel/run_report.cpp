@@ -1,6 +1,7 @@
 #include "channel/run_report.h"
 
 #include "app/host.h"
+#include "app/record_hooks.h"
 #include "core/format.h"
 #include "core/stamped_name.h"
 #include "core/text_file.h"
@@ -37,6 +38,7 @@ void CountResult(Host& host, int ch, std::uint8_t result) {
                                : Format("Failed : Error=0x%02x!", result);
     }
     host.log.ChannelLog(ch, text);
+    RecordRunReport(host, ch, result, text);
     host.log.ChannelLog(ch, Format("OK=%u, NG=%u.", c.OkCount, c.NgCount));
     ++host.ch.ResultsSinceSave;
     host.log.AddRaw(Format(">---------- Total OK Number is : %u, NG is %u ----------",
@@ -61,6 +63,7 @@ void HandleRunReport(Host& host, int ch) {
     const bool firstFour = ch <= 4;
     switch (p[1]) {
         case 0x10:
+            RecordOfflineStart(host, ch);
             ShowStage(host, ch,
                       ch == 1 ? "Initial Programming Interface ...." : "Start Auto-Programming....",
                       5, 100, true, true);

@@ -1,5 +1,6 @@
 // The 10-ms tick: timed gauges move on, and an operation whose time-out runs out is ended.
 #include "app/host.h"
+#include "app/record_hooks.h"
 #include "channel/dispatch.h"
 #include "channel/operation.h"
 #include "core/format.h"
@@ -19,8 +20,9 @@ void TimeOut(Host& host, int ch) {
     const std::string line =
         Format(programmer ? "编程器 %d ：操作超时！" : "芯片 %d ：操作超时！", ch);
     host.log.AddInfoLine(line);
-    EndOperation(host, ch, true);
     host.ch.OutcomeOf(ch).message = line;
+    RecordTimedOut(host, ch);
+    EndOperation(host, ch, true);
 }
 
 }  // namespace

@@ -123,6 +123,10 @@ void AddOptions(QCommandLineParser& parser) {
         parser.addOption(QCommandLineOption(name, {}, value));
     for (const char* name : kSettings)
         parser.addOption(QCommandLineOption(name, {}, value));
+    for (const char* name : {"records-file", "records-url", "station"})
+        parser.addOption(QCommandLineOption(name, {}, value));
+    parser.addOption(QCommandLineOption("records-required"));
+    parser.addOption(QCommandLineOption("no-records"));
 }
 
 // Takes the values over from a parser that has read the command line; false with the reason in
@@ -154,6 +158,12 @@ bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) 
     }
     for (const char* name : kSettings)
         if (p.isSet(name)) o.settings[name] = ToBytes(p.value(name));
+    RecordOptions& r = o.records;
+    r.file = ToBytes(p.value("records-file"));
+    r.url = ToBytes(p.value("records-url"));
+    r.station = ToBytes(p.value("station"));
+    r.required = p.isSet("records-required");
+    r.on = !p.isSet("no-records");
     return true;
 }
 

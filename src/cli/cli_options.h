@@ -17,6 +17,15 @@ enum ExitCode {
     kExitRefused = 4,
 };
 
+// Production records of a run.
+struct RecordOptions {
+    bool on = true;         // --no-records switches records off
+    std::string file;       // --records-file; production.sqlite3 in the start folder
+    std::string url;        // --records-url postgresql://HOST[:PORT]/DB?user=U
+    bool required = false;  // --records-required: no programming without records
+    std::string station;    // --station; the host name when not given
+};
+
 struct CliOptions {
     std::string command;
     std::string project;
@@ -37,6 +46,7 @@ struct CliOptions {
     // Settings, by option name, as typed; applied to the window's controls in one place.
     std::map<std::string, std::string> settings;
     std::vector<std::pair<int, std::string>> wrp;  // --wrp N=VALUE
+    RecordOptions records;
     bool help = false;
 };
 

@@ -12,6 +12,7 @@
 #include "cli/cli_job.h"
 #include "cli/cli_options.h"
 #include "cli/cli_pump.h"
+#include "cli/cli_records.h"
 #include "cli/cli_report.h"
 #include "link/firmware.h"
 #include "link/transport.h"
@@ -62,6 +63,7 @@ struct RunState {
     QtPlatform platform;
     std::unique_ptr<Host> host;
     Pump pump;
+    RunRecords records;
 };
 
 // A run that stops before any unit is asked: the reason on standard error and in the log.
@@ -99,6 +101,7 @@ int Finish(RunState& s, const CliOptions& o, RunReport& report) {
     report.totalOk = host.ch.TotalOk;
     report.totalNg = host.ch.TotalNg;
     FormClose(host);
+    report.exitCode = FinishRecords(o.records, s.records, report.exitCode);
     if (o.json) std::printf("%s\n", ToJson(report).c_str());
     std::fflush(stdout);
     return report.exitCode;
@@ -113,6 +116,11 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     std::string error;
     if (int rc = PrepareRun(s, o, error); rc != kExitOk) return Stop(s, report, rc, error);
     if (o.command.empty()) return;  // the job was only saved as a project
+    if (int rc = StartRecords(host, o.records, s.records); rc != kExitOk) {
+        report.exitCode = rc;
+        return;
+    }
+    ContinueSerialNumbers(host, o.records);
     if (s.pump.Interrupted()) return;
     FindUnits(host, s.pump, o.waitMs);
     if (s.pump.Interrupted()) return;
@@ -128,11 +136,13 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args) {
-    const ParseResult parsed = ParseCommandLine(args);
+    if (IsRecordsCommand(args)) return RunRecordsCommand(args);
+    ParseResult parsed = ParseCommandLine(args);
     if (parsed.options.help) {
-        std::fputs(HelpText().c_str(), stdout);
+        std::fputs((HelpText() + RecordsHelpText()).c_str(), stdout);
         return kExitOk;
     }
+    if (parsed.error.empty()) parsed.error = CheckRecordOptions(parsed.options.records);
     const CliOptions& o = parsed.options;
     Interruption interruption;
     RunState s(o, interruption);

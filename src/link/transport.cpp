@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/host.h"
+#include "app/record_hooks.h"
 #include "channel/operation.h"
 #include "channel/replies.h"
 #include "channel/run_report.h"
@@ -111,6 +112,7 @@ void ReceiveError(Host& host, int ch) {
 }
 
 void Hangup(Host& host, int ch) {
+    RecordHungUp(host, ch);
     host.Port(ch).Close();
     host.ch[ch].Connected = 0;
     auto& list = host.form.ComboBoxCOM;
@@ -134,6 +136,7 @@ void IdentifyReply(Host& host, int ch) {
     if (CheckIdentity(link, length, model)) {
         c.Connected = 1;
         c.OpCode = opIdle;
+        host.records.unitModel[static_cast<std::size_t>(ch - 1)] = model;
         c.TimeoutTicks = kTimeoutIdentify;
         if (ch == 1) host.form.InfoPanel = model;
         host.log.ChannelLog(ch, Format("找到设备：%s!", model.c_str()));
@@ -170,6 +173,7 @@ void DiscoverDevices(Host& host) {
         ChannelState& c = host.ch[n];
         c.RxLength = 0;
         c.Connected = 0;
+        RecordAbandoned(host, n, "device search");
         c.Busy = 0;
         Gauge& g = host.GaugeOf(n);
         g.enabled = false;

@@ -33,6 +33,8 @@ class FakeClock : public Clock {
     std::string LongTime() override { return time; }
     std::string ShortDate() override { return date; }
     std::uint64_t Milliseconds() override { return ms; }
+    std::int64_t utcBase = 1720171815000;  // 2024-07-05 09:30:15 UTC
+    std::int64_t UtcMilliseconds() override { return utcBase + static_cast<std::int64_t>(ms); }
     void Wait(unsigned milliseconds) override;
 
     // Schedules an event delay ms from now; events due at the same time run in the order given.

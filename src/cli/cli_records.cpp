@@ -1,0 +1,104 @@
+#include "cli/cli_records.h"
+
+#include <QDir>
+#include <QSysInfo>
+#include <chrono>
+#include <cstdio>
+
+#include "app/host.h"
+#include "app/record_hooks.h"
+#include "cli/cli_options.h"
+#include "core/format.h"
+#include "records/journal_store.h"
+#include "records/records_url.h"
+#include "target/settings_snapshot.h"
+
+namespace vexlon::cli {
+
+namespace {
+
+constexpr std::chrono::milliseconds kForwardGrace(3000);
+
+QString JournalPath(const Host& host, const RecordOptions& o) {
+    if (!o.file.empty()) return QString::fromStdString(o.file);
+    return QDir(QString::fromStdString(host.startDirectory)).filePath(records::kJournalFileName);
+}
+
+}  // namespace
+
+std::string CheckRecordOptions(RecordOptions& o) {
+    records::RecordsUrl url;
+    QString why;
+    if (!o.url.empty() && !records::ParseRecordsUrl(QString::fromStdString(o.url), url, &why))
+        return why.toStdString();
+    if (!o.url.empty() && !o.on)
+        return "--records-url needs the journal: it cannot go with --no-records";
+    if (!o.on && o.required) return "--no-records and --records-required contradict each other";
+    if (o.station.empty()) o.station = QSysInfo::machineHostName().toStdString();
+    if (o.station.empty()) o.station = "station";
+    return {};
+}
+
+int StartRecords(Host& host, const RecordOptions& o, RunRecords& run) {
+    if (!o.on) return kExitOk;
+    QString error;
+    records::JournalSink& sink = run.journal;
+    if (!sink.Start(JournalPath(host, o), &error)) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
+        if (o.required) {
+            std::fprintf(stderr, "vexlon-cli: records are required: nothing is programmed\n");
+            return kExitRecordsNotKept;
+        }
+        std::fprintf(stderr, "warning: this run is not recorded\n");
+        return kExitOk;
+    }
+    host.records.sink = &sink;
+    host.records.station = o.station;
+    records::RecordsUrl url;
+    if (!o.url.empty() && records::ParseRecordsUrl(QString::fromStdString(o.url), url, &error)) {
+        run.forwarder = std::make_unique<records::Forwarder>(JournalPath(host, o), url);
+        run.forwarder->Start();
+    }
+    return kExitOk;
+}
+
+void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
+    if (!host.records.sink || !host.form.CheckBoxSN.checked || !host.chip.chipSelected ||
+        !host.images.imageLoaded || !TakeSnapshot(host))
+        return;
+    records::JournalStore store;
+    QString error;
+    // A second connection to the journal; the writer thread has its own.
+    if (!store.Open(JournalPath(host, o), &error)) return;
+    const auto next = store.NextSerial(CurrentJob(host), &error);
+    if (!next || *next <= host.sn.snStart) return;
+    const std::uint32_t from = host.sn.snStart;
+    host.sn.snStart = *next;
+    const bool decimal = host.form.ChkBoxSNDP.checked;
+    host.form.SNEdit1.text = decimal ? Format("%u", *next) : Hex8(*next);
+    host.log.AddInfoLine(Format(
+        "Serial number continues from the production records at %s (the job was at %s).",
+        host.form.SNEdit1.text.c_str(), (decimal ? Format("%u", from) : Hex8(from)).c_str()));
+}
+
+int FinishRecords(const RecordOptions& o, RunRecords& run, int exitCode) {
+    records::JournalSink& sink = run.journal;
+    sink.Close();
+    if (run.forwarder) {
+        // The run is over; the central database gets a moment to take what is left.
+        run.forwarder->Stop(kForwardGrace);
+        if (const qint64 left = run.forwarder->Backlog(); left > 0)
+            std::fprintf(stderr,
+                         "vexlon-cli: %lld record(s) wait for the central database (%s); the "
+                         "next run with --records-url ships them\n",
+                         static_cast<long long>(left),
+                         run.forwarder->LastError().toUtf8().constData());
+    }
+    const std::size_t lost = sink.NotKept();
+    if (lost == 0) return exitCode;
+    std::fprintf(stderr, "vexlon-cli: %zu production record(s) could not be kept: %s\n", lost,
+                 sink.LastError().toUtf8().constData());
+    return o.required && exitCode == kExitOk ? kExitRecordsNotKept : exitCode;
+}
+
+}  // namespace vexlon::cli

@@ -1,0 +1,62 @@
+// The production record of one unit result, and the sink the core hands records to. The core
+// only builds values; where they are kept (a journal file, a central database, a test's vector)
+// is the sink's business, and a sink never makes the caller wait for storage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vexlon {
+
+enum class RecordResult { Good, Failed, TimedOut, HungUp, Interrupted };
+
+// "ok", "ng", "timeout", "hangup", "interrupted": the result as stored and queried.
+const char* RecordResultName(RecordResult result);
+
+// What was programmed: part, image and settings. Parts of one job share all of it.
+struct RecordJob {
+    std::string partName;
+    std::string projectFile;  // file name of the loaded project, empty when none
+    std::string imageSha256;  // the part's main-flash range of the image buffer
+    std::string dataSha256;   // the data area, when it is programmed; empty otherwise
+    std::string settingsDigest;
+    std::uint16_t crcChecksum = 0;
+    std::uint16_t accChecksum = 0;
+};
+
+// One command on the channels it started on.
+struct RecordRun {
+    std::uint64_t number = 0;  // counts the runs of this program from 1
+    std::int64_t startedMs = 0;
+    std::string command;
+};
+
+struct Record {
+    std::string station;
+    std::int64_t startedMs = 0;  // UTC, milliseconds since 1970
+    std::int64_t endedMs = 0;
+    std::string command;
+    int channel = 0;
+    std::string port;
+    std::string device;
+    std::string unitModel;
+    RecordJob job;
+    RecordRun run;
+    bool serialOn = false;
+    std::uint32_t serialStart = 0;
+    std::uint16_t serialIncrement = 0;
+    RecordResult result = RecordResult::Good;
+    int status = -1;  // the unit's status code, -1 when the operation ended without one
+    std::string message;
+    bool offline = false;  // told by the unit's own run report
+};
+
+class RecordSink {
+  public:
+    virtual ~RecordSink() = default;
+    virtual void Put(const Record& record) = 0;
+    // The serial number the next part of the job gets, after the host advanced it.
+    virtual void SerialAdvanced(const RecordJob& job, std::uint32_t next) = 0;
+};
+
+}  // namespace vexlon

@@ -1,0 +1,62 @@
+// Ships the journal's records, in order, to the central database. The journal stays the
+// record of truth: the forwarder reads it, sends what the central database has not
+// acknowledged, and retries while the server is unreachable. Each record carries its station
+// and its journal sequence number, a unique pair centrally, so a resend never doubles one.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "records/records_url.h"
+
+namespace vexlon::records {
+
+class Forwarder {
+  public:
+    Forwarder(QString journalPath, RecordsUrl url) : journal_(journalPath), url_(url) {}
+    ~Forwarder() { Stop(std::chrono::milliseconds(0)); }
+    Forwarder(const Forwarder&) = delete;
+    Forwarder& operator=(const Forwarder&) = delete;
+
+    void Start();
+    // Tells the forwarder that new records are in the journal.
+    void Wake();
+    // Ships what it can for at most grace, then stops; the rest waits for the next start.
+    void Stop(std::chrono::milliseconds grace);
+
+    qint64 Shipped() const { return shipped_.load(); }
+    // Records of the journal not yet acknowledged (as of the last look).
+    qint64 Backlog() const { return backlog_.load(); }
+    QString LastError() const;
+
+  private:
+    void Loop();
+    void Fail(const QString& error);
+    bool Idle(std::chrono::milliseconds wait);
+    bool Stopping() const;
+
+    const QString journal_;
+    const RecordsUrl url_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool woken_ = false;
+    std::chrono::steady_clock::time_point deadline_;
+    std::atomic<qint64> shipped_{0};
+    std::atomic<qint64> backlog_{0};
+    QString lastError_;
+};
+
+// The records of the journal the forwarder has not shipped to target yet; -1 with the reason
+// on failure.
+qint64 ForwardBacklog(const QString& journalPath, QString* error);
+
+// The key the journal keeps the shipped position under.
+QString ForwardTarget(const RecordsUrl& url);
+
+}  // namespace vexlon::records

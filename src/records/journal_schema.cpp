@@ -1,0 +1,102 @@
+#include "records/journal_schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <vector>
+
+namespace vexlon::records {
+
+namespace {
+
+// Migration n brings a file from version n - 1 to n. Only ever append.
+const std::vector<QStringList>& Migrations() {
+    static const std::vector<QStringList> kMigrations = {
+        {},  // version 0: an empty file
+        {
+            "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+            "INSERT INTO schema_version VALUES (0)",
+            "CREATE TABLE jobs (id INTEGER PRIMARY KEY, part TEXT NOT NULL, "
+            "image_sha256 TEXT NOT NULL, data_sha256 TEXT NOT NULL, "
+            "settings_digest TEXT NOT NULL, crc INTEGER NOT NULL, acc INTEGER NOT NULL, "
+            "UNIQUE (part, image_sha256, data_sha256, settings_digest))",
+            "CREATE TABLE runs (id INTEGER PRIMARY KEY, station TEXT NOT NULL, "
+            "number INTEGER NOT NULL, started_ms INTEGER NOT NULL, command TEXT NOT NULL, "
+            "UNIQUE (station, started_ms, number))",
+            "CREATE TABLE results (seq INTEGER PRIMARY KEY, station TEXT NOT NULL, "
+            "run_id INTEGER NOT NULL REFERENCES runs, job_id INTEGER NOT NULL REFERENCES jobs, "
+            "project TEXT NOT NULL, started_ms INTEGER NOT NULL, ended_ms INTEGER NOT NULL, "
+            "command TEXT NOT NULL, channel INTEGER NOT NULL, port TEXT NOT NULL, "
+            "device TEXT NOT NULL, unit_model TEXT NOT NULL, serial_on INTEGER NOT NULL, "
+            "serial_start INTEGER NOT NULL, serial_increment INTEGER NOT NULL, "
+            "result TEXT NOT NULL, status INTEGER NOT NULL, message TEXT NOT NULL, "
+            "offline INTEGER NOT NULL)",
+            "CREATE INDEX results_by_end ON results (ended_ms)",
+            "CREATE TABLE serials (job_id INTEGER PRIMARY KEY REFERENCES jobs, "
+            "next INTEGER NOT NULL, updated_ms INTEGER NOT NULL)",
+            "CREATE TABLE forwarded (target TEXT PRIMARY KEY, seq INTEGER NOT NULL)",
+        },
+        {
+            // The yield reads this index alone, in its order, without sorting the records.
+            "CREATE INDEX results_yield ON results "
+            "(channel, device, port, result, message, ended_ms)",
+        },
+    };
+    return kMigrations;
+}
+
+bool Exec(QSqlDatabase& db, const QString& sql, QString* error) {
+    QSqlQuery q(db);
+    if (q.exec(sql)) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+}  // namespace
+
+int SchemaVersion(QSqlDatabase& db, QString* error) {
+    QSqlQuery q(db);
+    if (!q.exec("SELECT count(*) FROM sqlite_master")) {
+        *error = q.lastError().text();
+        return -1;
+    }
+    q.next();
+    if (q.value(0).toInt() == 0) return 0;
+    if (!q.exec("SELECT version FROM schema_version") || !q.next()) {
+        *error = "it holds other tables than this program's records";
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+bool MigrateJournal(QSqlDatabase& db, QString* error) {
+    const int version = SchemaVersion(db, error);
+    if (version < 0) return false;
+    if (version > kSchemaVersion) {
+        *error = QString(
+                     "it was written by a newer version of this program (schema %1; this "
+                     "one knows up to %2) and is left unchanged")
+                     .arg(version)
+                     .arg(kSchemaVersion);
+        return false;
+    }
+    const auto& migrations = Migrations();
+    for (int v = version + 1; v <= kSchemaVersion; ++v) {
+        if (!db.transaction()) {
+            *error = db.lastError().text();
+            return false;
+        }
+        bool ok = true;
+        for (const QString& sql : migrations[static_cast<std::size_t>(v)])
+            ok = ok && Exec(db, sql, error);
+        ok = ok && Exec(db, QString("UPDATE schema_version SET version = %1").arg(v), error);
+        if (!ok || !db.commit()) {
+            if (ok) *error = db.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vexlon::records

@@ -1,0 +1,19 @@
+// The journal's tables, as numbered forward migrations. A file is brought to the newest schema
+// when it is opened for writing; a file from a newer program is refused and left untouched.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace vexlon::records {
+
+inline constexpr int kSchemaVersion = 2;
+
+// The schema version of the open database: 0 for an empty file, -1 (error set) when it cannot
+// be read.
+int SchemaVersion(QSqlDatabase& db, QString* error);
+// Applies the missing migrations; false with the reason when the file is not a journal of this
+// program, is newer than it, or cannot be written.
+bool MigrateJournal(QSqlDatabase& db, QString* error);
+
+}  // namespace vexlon::records

@@ -1,0 +1,257 @@
+#include "records/journal_store.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "records/journal_schema.h"
+
+namespace vexlon::records {
+
+namespace {
+
+QString NewConnectionName() {
+    static QAtomicInt counter;
+    return QString("journal-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString JobKey(const RecordJob& j) {
+    return QString::fromStdString(j.partName + '|' + j.imageSha256 + '|' + j.dataSha256 + '|' +
+                                  j.settingsDigest);
+}
+
+bool Pragma(QSqlDatabase& db, const QString& sql, const QString& expect, QString* error) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (!expect.isEmpty() && (!q.next() || q.value(0).toString().toLower() != expect)) {
+        *error = "the file cannot be switched to " + expect + " mode";
+        return false;
+    }
+    return true;
+}
+
+QString Fail(const QString& path, const QString& why) {
+    return QString("records file \"%1\": %2").arg(path, why);
+}
+
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+JournalStore::JournalStore() : connection_(NewConnectionName()) {}
+
+JournalStore::~JournalStore() {
+    if (db_.isValid()) db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+bool JournalStore::Open(const QString& path, QString* error) {
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        *error = "the Qt SQLite driver (QSQLITE) is not installed";
+        return false;
+    }
+    if (QFileInfo(path).isDir()) {
+        *error = Fail(path, "is a folder");
+        return false;
+    }
+    db_ = QSqlDatabase::addDatabase("QSQLITE", connection_);
+    db_.setDatabaseName(path);
+    db_.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+    QString why;
+    if (!db_.open()) {
+        *error = Fail(path, db_.lastError().text());
+        return false;
+    }
+    // The version is read before anything could change the file.
+    const int version = SchemaVersion(db_, &why);
+    if (version > kSchemaVersion) MigrateJournal(db_, &why);  // only tells why it refuses
+    if (version < 0 || version > kSchemaVersion ||
+        !Pragma(db_, "PRAGMA journal_mode=WAL", "wal", &why) ||
+        !Pragma(db_, "PRAGMA synchronous=FULL", {}, &why) || !MigrateJournal(db_, &why)) {
+        if (why.contains("file is not a database")) why = "is not a records database";
+        *error = Fail(path, why);
+        db_.close();
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> JournalStore::JobId(const RecordJob& j, QString* error) {
+    const QString key = JobKey(j);
+    if (auto it = jobs_.find(key.toStdString()); it != jobs_.end()) return it->second;
+    QSqlQuery q(db_);
+    q.prepare(
+        "INSERT OR IGNORE INTO jobs (part, image_sha256, data_sha256, settings_digest, crc, "
+        "acc) VALUES (?, ?, ?, ?, ?, ?)");
+    for (const QVariant& v :
+         {QVariant(Text(j.partName)), QVariant(Text(j.imageSha256)), QVariant(Text(j.dataSha256)),
+          QVariant(Text(j.settingsDigest)), QVariant(j.crcChecksum), QVariant(j.accChecksum)})
+        q.addBindValue(v);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    q.prepare(
+        "SELECT id FROM jobs WHERE part = ? AND image_sha256 = ? AND data_sha256 = ? AND "
+        "settings_digest = ?");
+    for (const std::string* s : {&j.partName, &j.imageSha256, &j.dataSha256, &j.settingsDigest})
+        q.addBindValue(Text(*s));
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    const qint64 id = q.value(0).toLongLong();
+    jobs_[key.toStdString()] = id;
+    return id;
+}
+
+std::optional<qint64> JournalStore::RunId(const Record& r, QString* error) {
+    const std::string key =
+        r.station + '|' + std::to_string(r.run.startedMs) + '|' + std::to_string(r.run.number);
+    if (auto it = runs_.find(key); it != runs_.end()) return it->second;
+    QSqlQuery q(db_);
+    q.prepare(
+        "INSERT OR IGNORE INTO runs (station, number, started_ms, command) VALUES (?, ?, ?, ?)");
+    q.addBindValue(Text(r.station));
+    q.addBindValue(static_cast<qint64>(r.run.number));
+    q.addBindValue(static_cast<qint64>(r.run.startedMs));
+    q.addBindValue(Text(r.run.command));
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    q.prepare("SELECT id FROM runs WHERE station = ? AND started_ms = ? AND number = ?");
+    q.addBindValue(Text(r.station));
+    q.addBindValue(static_cast<qint64>(r.run.startedMs));
+    q.addBindValue(static_cast<qint64>(r.run.number));
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    runs_[key] = q.value(0).toLongLong();
+    return runs_[key];
+}
+
+bool JournalStore::PutResult(const Record& r, QString* error) {
+    const auto job = JobId(r.job, error);
+    const auto run = job ? RunId(r, error) : std::nullopt;
+    if (!run) return false;
+    QSqlQuery q(db_);
+    q.prepare(
+        "INSERT INTO results (station, run_id, job_id, project, started_ms, ended_ms, command, "
+        "channel, port, device, unit_model, serial_on, serial_start, serial_increment, result, "
+        "status, message, offline) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QVariant values[] = {Text(r.station),
+                               *run,
+                               *job,
+                               Text(r.job.projectFile),
+                               qint64{r.startedMs},
+                               qint64{r.endedMs},
+                               Text(r.command),
+                               r.channel,
+                               Text(r.port),
+                               Text(r.device),
+                               Text(r.unitModel),
+                               r.serialOn ? 1 : 0,
+                               qint64{r.serialStart},
+                               int{r.serialIncrement},
+                               RecordResultName(r.result),
+                               r.status,
+                               Text(r.message),
+                               r.offline ? 1 : 0};
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (q.exec()) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+bool JournalStore::PutSerial(const JournalEntry& e, QString* error) {
+    const auto job = JobId(e.record.job, error);
+    if (!job) return false;
+    QSqlQuery q(db_);
+    q.prepare("INSERT OR REPLACE INTO serials (job_id, next, updated_ms) VALUES (?, ?, ?)");
+    q.addBindValue(*job);
+    q.addBindValue(qint64{e.nextSerial});
+    q.addBindValue(qint64{e.atMs});
+    if (q.exec()) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+bool JournalStore::Write(const std::vector<JournalEntry>& entries, QString* error) {
+    if (!db_.transaction()) {
+        *error = db_.lastError().text();
+        return false;
+    }
+    bool ok = true;
+    for (const JournalEntry& e : entries) {
+        ok = e.isSerial ? PutSerial(e, error) : PutResult(e.record, error);
+        if (!ok) break;
+    }
+    if (ok && db_.commit()) return true;
+    if (ok) *error = db_.lastError().text();
+    db_.rollback();
+    // Ids cached in the failed transaction may be gone.
+    jobs_.clear();
+    runs_.clear();
+    return false;
+}
+
+std::optional<std::uint32_t> JournalStore::NextSerial(const RecordJob& job, QString* error) {
+    QSqlQuery q(db_);
+    q.prepare(
+        "SELECT s.next FROM serials s JOIN jobs j ON j.id = s.job_id WHERE j.part = ? AND "
+        "j.image_sha256 = ? AND j.data_sha256 = ? AND j.settings_digest = ?");
+    for (const std::string* s :
+         {&job.partName, &job.imageSha256, &job.dataSha256, &job.settingsDigest})
+        q.addBindValue(Text(*s));
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    if (!q.next()) return std::nullopt;
+    return static_cast<std::uint32_t>(q.value(0).toLongLong());
+}
+
+bool OpenJournalForReading(QSqlDatabase& db, const QString& path, const QString& connection,
+                           QString* error) {
+    if (!QFileInfo(path).isFile()) {
+        *error = Fail(path, "no such file");
+        return false;
+    }
+    db = QSqlDatabase::addDatabase("QSQLITE", connection);
+    db.setDatabaseName(path);
+    db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000");
+    QString why;
+    if (!db.open()) {
+        *error = Fail(path, db.lastError().text());
+        return false;
+    }
+    const int version = SchemaVersion(db, &why);
+    if (version < 0 || version > kSchemaVersion) {
+        if (why.contains("file is not a database")) why = "is not a records database";
+        if (version > kSchemaVersion)
+            why =
+                QString("was written by a newer version of this program (schema %1)").arg(version);
+        *error = Fail(path, why);
+        db.close();
+        return false;
+    }
+    if (version < kSchemaVersion) {
+        *error = Fail(path, "holds no records yet");
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vexlon::records

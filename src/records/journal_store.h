@@ -1,0 +1,60 @@
+// The journal file production.sqlite3: opening it (WAL, durable commits, the newest schema),
+// writing records and serial numbers in one transaction per batch, and reading a job's next
+// serial number. One JournalStore per thread: a connection stays in the thread that opened it.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/record.h"
+
+namespace vexlon::records {
+
+inline constexpr const char* kJournalFileName = "production.sqlite3";
+
+// One item for the journal: a record, or a job's next serial number.
+struct JournalEntry {
+    bool isSerial = false;
+    Record record;  // the job of a serial entry is record.job
+    std::uint32_t nextSerial = 0;
+    std::int64_t atMs = 0;
+};
+
+class JournalStore {
+  public:
+    JournalStore();
+    ~JournalStore();
+    JournalStore(const JournalStore&) = delete;
+    JournalStore& operator=(const JournalStore&) = delete;
+
+    // Opens (creating it when missing) and migrates; false with a message naming the file.
+    bool Open(const QString& path, QString* error);
+    // Writes the entries in one durable transaction; false (nothing written) on failure.
+    bool Write(const std::vector<JournalEntry>& entries, QString* error);
+    // The next serial number the journal holds for the job, if any.
+    std::optional<std::uint32_t> NextSerial(const RecordJob& job, QString* error);
+    QSqlDatabase& Db() { return db_; }
+
+  private:
+    std::optional<qint64> JobId(const RecordJob& job, QString* error);
+    std::optional<qint64> RunId(const Record& r, QString* error);
+    bool PutResult(const Record& r, QString* error);
+    bool PutSerial(const JournalEntry& e, QString* error);
+
+    QString connection_;
+    QSqlDatabase db_;
+    std::map<std::string, qint64> jobs_;
+    std::map<std::string, qint64> runs_;
+};
+
+// Opens an existing journal for reading only; false when it is missing, not a database or of
+// a newer schema.
+bool OpenJournalForReading(QSqlDatabase& db, const QString& path, const QString& connection,
+                           QString* error);
+
+}  // namespace vexlon::records

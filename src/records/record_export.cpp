@@ -1,0 +1,165 @@
+#include "records/record_export.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTimeZone>
+
+namespace vexlon::records {
+
+namespace {
+
+const char* const kColumns[] = {"seq",     "station",      "run",          "job",
+                                "project", "started",      "ended",        "command",
+                                "channel", "port",         "device",       "unit_model",
+                                "part",    "image_sha256", "data_sha256",  "settings_digest",
+                                "crc",     "acc",          "serial_start", "serial_increment",
+                                "result",  "status",       "message",      "offline"};
+
+QString Csv(const QString& field) {
+    if (!field.contains(',') && !field.contains('"') && !field.contains('\n') &&
+        !field.contains('\r'))
+        return field;
+    QString quoted = field;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
+QString Hex4(int value) {
+    return QString("0x%1").arg(value, 4, 16, QChar('0'));
+}
+
+QJsonObject Json(const StoredRecord& r) {
+    QJsonObject o;
+    o["seq"] = r.seq;
+    o["station"] = r.station;
+    o["run"] = r.run;
+    o["job"] = r.job;
+    o["project"] = r.project;
+    o["started"] = UtcText(r.startedMs);
+    o["ended"] = UtcText(r.endedMs);
+    o["command"] = r.command;
+    o["channel"] = r.channel;
+    o["port"] = r.port;
+    o["device"] = r.device;
+    o["unit_model"] = r.unitModel;
+    o["part"] = r.part;
+    o["image_sha256"] = r.imageSha256;
+    o["data_sha256"] = r.dataSha256;
+    o["settings_digest"] = r.settingsDigest;
+    o["crc"] = Hex4(r.crc);
+    o["acc"] = Hex4(r.acc);
+    if (r.serialOn) {
+        o["serial_start"] = r.serialStart;
+        o["serial_increment"] = r.serialIncrement;
+    }
+    o["result"] = r.result;
+    if (r.status >= 0) o["status"] = r.status;
+    o["message"] = r.message;
+    o["offline"] = r.offline;
+    return o;
+}
+
+void Put(std::FILE* out, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+}
+
+}  // namespace
+
+void RecordWriter::Begin() {
+    first_ = true;
+    if (format_ == ExportFormat::Json) {
+        std::fputs("[", out_);
+        return;
+    }
+    QStringList header;
+    for (const char* c : kColumns)
+        header << c;
+    Put(out_, header.join(',') + "\r\n");
+}
+
+void RecordWriter::Write(const StoredRecord& r) {
+    if (format_ == ExportFormat::Json) {
+        std::fputs(first_ ? "\n" : ",\n", out_);
+        Put(out_, QString::fromUtf8(QJsonDocument(Json(r)).toJson(QJsonDocument::Compact)));
+        first_ = false;
+        return;
+    }
+    const QStringList fields = {QString::number(r.seq),
+                                Csv(r.station),
+                                QString::number(r.run),
+                                QString::number(r.job),
+                                Csv(r.project),
+                                UtcText(r.startedMs),
+                                UtcText(r.endedMs),
+                                Csv(r.command),
+                                QString::number(r.channel),
+                                Csv(r.port),
+                                Csv(r.device),
+                                Csv(r.unitModel),
+                                Csv(r.part),
+                                r.imageSha256,
+                                r.dataSha256,
+                                r.settingsDigest,
+                                Hex4(r.crc),
+                                Hex4(r.acc),
+                                r.serialOn ? QString::number(r.serialStart) : QString(),
+                                r.serialOn ? QString::number(r.serialIncrement) : QString(),
+                                r.result,
+                                r.status >= 0 ? QString::number(r.status) : QString(),
+                                Csv(r.message),
+                                r.offline ? "1" : "0"};
+    Put(out_, fields.join(',') + "\r\n");
+    first_ = false;
+}
+
+void RecordWriter::End() {
+    if (format_ == ExportFormat::Json) std::fputs(first_ ? "]\n" : "\n]\n", out_);
+    std::fflush(out_);
+}
+
+QString UtcText(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+        .toString("yyyy-MM-ddTHH:mm:ss.zzzZ");
+}
+
+std::optional<qint64> ParseTime(const QString& text, qint64 nowMs) {
+    static const std::pair<QChar, qint64> kUnits[] = {
+        {'s', 1000}, {'m', 60'000}, {'h', 3'600'000}, {'d', 86'400'000}};
+    if (text.size() >= 2) {
+        for (const auto& [unit, ms] : kUnits) {
+            if (text.back() != unit) continue;
+            bool ok = false;
+            const qint64 n = text.chopped(1).toLongLong(&ok);
+            if (ok && n >= 0 && n < 100'000'000) return nowMs - n * ms;
+        }
+    }
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
+    if (!t.isValid()) return std::nullopt;
+    return t.toMSecsSinceEpoch();
+}
+
+QString YieldText(const YieldReport& report) {
+    QString out;
+    const auto line = [&out](const QString& name, const YieldLine& y) {
+        out += QString("%1  parts %2  good %3  failed %4  first-pass yield %5%\n")
+                   .arg(name, -14)
+                   .arg(y.parts)
+                   .arg(y.good)
+                   .arg(y.Failed())
+                   .arg(y.FirstPassYield(), 0, 'f', 2);
+        for (const auto& [message, n] : y.failures)
+            out += QString("    %1  %2\n").arg(n, 8).arg(message);
+    };
+    for (const auto& [channel, y] : report.channels)
+        line(QString("channel %1").arg(channel), y);
+    for (const auto& [unit, y] : report.units)
+        line("unit " + unit, y);
+    line("all", report.total);
+    return out;
+}
+
+}  // namespace vexlon::records

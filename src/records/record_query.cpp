@@ -1,0 +1,134 @@
+#include "records/record_query.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace vexlon::records {
+
+namespace {
+
+// The WHERE clause of a filter and its values, in order.
+QString Where(const RecordFilter& f, QVariantList& values) {
+    QStringList terms;
+    if (f.sinceMs) {
+        terms << "r.ended_ms >= ?";
+        values << *f.sinceMs;
+    }
+    if (f.untilMs) {
+        terms << "r.ended_ms < ?";
+        values << *f.untilMs;
+    }
+    if (!f.station.isEmpty()) {
+        terms << "r.station = ?";
+        values << f.station;
+    }
+    if (f.job) {
+        terms << "r.job_id = ?";
+        values << *f.job;
+    }
+    if (f.result == "ok") terms << "r.result = 'ok'";
+    if (f.result == "ng") terms << "r.result <> 'ok'";
+    return terms.isEmpty() ? QString() : " WHERE " + terms.join(" AND ");
+}
+
+bool Run(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error) {
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (q.exec()) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+}  // namespace
+
+bool ForEachRecord(QSqlDatabase& db, const RecordFilter& filter,
+                   const std::function<void(const StoredRecord&)>& each, QString* error) {
+    QVariantList values;
+    const QString sql =
+        "SELECT r.seq, r.station, r.run_id, r.job_id, r.project, r.started_ms, r.ended_ms, "
+        "r.command, r.channel, r.port, r.device, r.unit_model, r.serial_on, r.serial_start, "
+        "r.serial_increment, r.result, r.status, r.message, r.offline, j.part, j.image_sha256, "
+        "j.data_sha256, j.settings_digest, j.crc, j.acc FROM results r JOIN jobs j ON j.id = "
+        "r.job_id" +
+        Where(filter, values) +
+        // With a time range, "+ 0" keeps the planner on the time index rather than walking
+        // every record in sequence order to skip most of them.
+        (filter.sinceMs || filter.untilMs ? " ORDER BY r.seq + 0" : " ORDER BY r.seq");
+    QSqlQuery q(db);
+    if (!Run(q, sql, values, error)) return false;
+    StoredRecord s;
+    while (q.next()) {
+        int i = 0;
+        s.seq = q.value(i++).toLongLong();
+        s.station = q.value(i++).toString();
+        s.run = q.value(i++).toLongLong();
+        s.job = q.value(i++).toLongLong();
+        s.project = q.value(i++).toString();
+        s.startedMs = q.value(i++).toLongLong();
+        s.endedMs = q.value(i++).toLongLong();
+        s.command = q.value(i++).toString();
+        s.channel = q.value(i++).toInt();
+        s.port = q.value(i++).toString();
+        s.device = q.value(i++).toString();
+        s.unitModel = q.value(i++).toString();
+        s.serialOn = q.value(i++).toInt() != 0;
+        s.serialStart = q.value(i++).toLongLong();
+        s.serialIncrement = q.value(i++).toInt();
+        s.result = q.value(i++).toString();
+        s.status = q.value(i++).toInt();
+        s.message = q.value(i++).toString();
+        s.offline = q.value(i++).toInt() != 0;
+        s.part = q.value(i++).toString();
+        s.imageSha256 = q.value(i++).toString();
+        s.dataSha256 = q.value(i++).toString();
+        s.settingsDigest = q.value(i++).toString();
+        s.crc = q.value(i++).toInt();
+        s.acc = q.value(i++).toInt();
+        each(s);
+    }
+    if (q.lastError().isValid()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& report,
+                  QString* error) {
+    QVariantList values;
+    // One pass over the yield index, in its order; the groups are few.
+    const QString sql =
+        "SELECT r.channel, r.device, r.port, r.result, r.message, count(*) FROM results r" +
+        Where(filter, values) + " GROUP BY r.channel, r.device, r.port, r.result, r.message";
+    QSqlQuery q(db);
+    if (!Run(q, sql, values, error)) return false;
+    while (q.next()) {
+        const int channel = q.value(0).toInt();
+        const QString device = q.value(1).toString();
+        const QString unit = device.isEmpty() ? q.value(2).toString() : device;
+        const bool good = q.value(3).toString() == "ok";
+        const QString message = q.value(4).toString();
+        const qint64 n = q.value(5).toLongLong();
+        for (YieldLine* line : {&report.channels[channel], &report.units[unit], &report.total}) {
+            line->parts += n;
+            if (good)
+                line->good += n;
+            else
+                line->failures[message.isEmpty() ? QString("(no message)") : message] += n;
+        }
+    }
+    if (q.lastError().isValid()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vexlon::records

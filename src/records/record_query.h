@@ -1,0 +1,75 @@
+// The queries over production records, shared by every tool that shows them, so they always
+// agree: the records that match a filter, in journal order, and the yield per channel and per
+// unit. They read the tables of the journal schema, on a journal file or a central database.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vexlon::records {
+
+struct RecordFilter {
+    std::optional<qint64> sinceMs;  // ended at or after, UTC ms
+    std::optional<qint64> untilMs;  // ended before
+    QString station;
+    std::optional<qint64> job;
+    QString result;  // "ok", "ng" (anything but ok), or empty for all
+};
+
+struct StoredRecord {
+    qint64 seq = 0;
+    QString station;
+    qint64 run = 0;
+    qint64 job = 0;
+    QString project;
+    qint64 startedMs = 0;
+    qint64 endedMs = 0;
+    QString command;
+    int channel = 0;
+    QString port;
+    QString device;
+    QString unitModel;
+    bool serialOn = false;
+    qint64 serialStart = 0;
+    int serialIncrement = 0;
+    QString result;
+    int status = -1;
+    QString message;
+    bool offline = false;
+    QString part;
+    QString imageSha256;
+    QString dataSha256;
+    QString settingsDigest;
+    int crc = 0;
+    int acc = 0;
+};
+
+// Calls each(record) for every match, in sequence order, one row at a time.
+bool ForEachRecord(QSqlDatabase& db, const RecordFilter& filter,
+                   const std::function<void(const StoredRecord&)>& each, QString* error);
+
+struct YieldLine {
+    qint64 parts = 0;
+    qint64 good = 0;
+    std::map<QString, qint64> failures;  // by message
+    qint64 Failed() const { return parts - good; }
+    // Good parts over parts at their first attempt on this station's records: every record is
+    // one attempt, so it is good over parts.
+    double FirstPassYield() const { return parts ? 100.0 * double(good) / double(parts) : 0.0; }
+};
+
+struct YieldReport {
+    std::map<int, YieldLine> channels;
+    std::map<QString, YieldLine> units;  // by device name (port when there is none)
+    YieldLine total;
+};
+
+bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& report,
+                  QString* error);
+
+}  // namespace vexlon::records

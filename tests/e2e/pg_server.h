@@ -1,0 +1,35 @@
+// A PostgreSQL server of a test's own: a fresh cluster in a temporary folder (made and run as
+// the postgres user when the test runs as root), listening on a Unix socket in that folder
+// only, with one database; stopped when the object goes.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace vexlon::test {
+
+class PgServer {
+  public:
+    PgServer();
+    ~PgServer() { Stop(); }
+
+    // Empty when the server runs; otherwise why it could not be set up.
+    const QString& Problem() const { return problem_; }
+    // postgresql:///records?host=FOLDER&user=USER
+    QString Url() const;
+    bool Start();
+    bool Stop();
+    // Runs one SQL statement with psql; its output, one row a line, fields split by '|'.
+    QString Psql(const QString& sql) const;
+
+  private:
+    bool AsServerUser(const QStringList& command, QString* output = nullptr) const;
+
+    QTemporaryDir dir_;
+    QString bin_;
+    QString user_;
+    bool running_ = false;
+    QString problem_;
+};
+
+}  // namespace vexlon::test

@@ -1,0 +1,367 @@
+// Production records of vexlon-cli runs against vexlon-sim, read back from the journal file
+// after the program has ended: every outcome kind, a kill -9 in the middle of looped runs,
+// serial numbers that continue after the kill, and journals that cannot be used.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "cli_process.h"
+#include "sim_process.h"
+#include "target/object_file.h"
+
+namespace vexlon::test {
+namespace {
+
+constexpr const char* kPart = "LKS32MC088R8Tx";
+
+QString Device(int unit) {
+    return "\\Device\\VCP" + QString::number(unit - 1);
+}
+
+// Runs a query on the journal file with a connection of its own; the rows as text.
+std::vector<QStringList> Query(const QString& path, const QString& sql) {
+    std::vector<QStringList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql)) {
+                while (q.next()) {
+                    QStringList row;
+                    for (int i = 0; i < q.record().count(); ++i)
+                        row << q.value(i).toString();
+                    rows.push_back(row);
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase("check");
+    return rows;
+}
+
+class Records : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void StartSim(const QStringList& options) {
+        sim = std::make_unique<SimProcess>(options);
+        ASSERT_TRUE(sim->Ready());
+    }
+    QString File(const QString& name) const { return dir.filePath(name); }
+    QString Journal() const { return File("production.sqlite3"); }
+    QString WriteImage() const {
+        std::vector<std::uint8_t> image(0x10000);
+        for (std::uint32_t a = 0; a < image.size(); ++a)
+            image[a] = static_cast<std::uint8_t>(a * 7 + (a >> 8));
+        const QString path = File("image.hex");
+        return SavInOffstBinaryToHexFileRT(path.toStdString(), image.data(), 0, 0x20, 0xFFDF)
+                   ? path
+                   : QString();
+    }
+    QStringList AutoArgs() const {
+        return {"auto",
+                "--chip",
+                kPart,
+                "--file",
+                File("image.hex"),
+                "--serial-table",
+                QString::fromStdString(sim->TablePath())};
+    }
+    CliRun Run(const QStringList& args) { return RunCli(args, dir.path(), 60000); }
+    // The records as the records command exports them.
+    QJsonArray Exported(const QStringList& extra = {}) {
+        const CliRun r = Run(QStringList{"records", "--format", "json"} + extra);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SimProcess> sim;
+};
+
+TEST_F(Records, EveryOutcomeOfAnAutoRunIsRecordedWithItsFields) {
+    StartSim({"--units", "6", "--fault", "2:status:0x2C@program-main", "--fault",
+              "3:no-reply@blank-check", "--fault", "4:hangup-at-step:3", "--fault",
+              "5:broken-frame@read-main"});
+    ASSERT_FALSE(WriteImage().isEmpty());
+    const CliRun r = Run(AutoArgs() << "--station"
+                                    << "line-7"
+                                    << "--sn-start"
+                                    << "0x500");
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const QJsonArray records = Exported();
+    ASSERT_EQ(records.size(), 6) << Run({"records"}).out;
+    struct Expect {
+        QString result;
+        int status;
+    };
+    const std::map<int, Expect> expected = {{1, {"ok", -1}},      {2, {"ng", 0x2C}},
+                                            {3, {"timeout", -1}}, {4, {"hangup", -1}},
+                                            {5, {"ng", 0x2A}},    {6, {"ok", -1}}};
+    std::set<QString> runs;
+    for (const QJsonValue& v : records) {
+        const QJsonObject o = v.toObject();
+        const int unit = o["device"].toString().back().digitValue() + 1;
+        SCOPED_TRACE(unit);
+        ASSERT_TRUE(expected.count(unit));
+        EXPECT_EQ(o["result"].toString(), expected.at(unit).result);
+        EXPECT_EQ(o["status"].toInt(-1), expected.at(unit).status);
+        EXPECT_EQ(o["station"].toString(), "line-7");
+        EXPECT_EQ(o["command"].toString(), "auto");
+        EXPECT_EQ(o["part"].toString(), kPart);
+        EXPECT_EQ(o["image_sha256"].toString().size(), 64);
+        EXPECT_FALSE(o["unit_model"].toString().isEmpty());
+        EXPECT_EQ(o["serial_start"].toInt(), 0x500);
+        EXPECT_LE(o["started"].toString(), o["ended"].toString());
+        runs.insert(QString::number(o["run"].toInt()));
+    }
+    EXPECT_EQ(runs.size(), 1u);
+    // The yield of the same records.
+    const CliRun y = Run({"yield"});
+    EXPECT_EQ(y.exitCode, 0) << y.err;
+    EXPECT_NE(y.out.find("parts 6  good 2  failed 4  first-pass yield 33.33%"), std::string::npos)
+        << y.out;
+    EXPECT_NE(y.out.find("Flash Memory错误！"), std::string::npos) << y.out;
+    EXPECT_EQ(Exported({"--result", "ng"}).size(), 4);
+    EXPECT_EQ(Exported({"--station", "other"}).size(), 0);
+}
+
+TEST_F(Records, OfflineReportsAreRecorded) {
+    StartSim({"--units", "2", "--report-interval", "300", "--fault", "2:status:0x45@offline-run"});
+    ASSERT_FALSE(WriteImage().isEmpty());
+    QStringList download = AutoArgs();
+    download[0] = "download";
+    ASSERT_EQ(Run(download).exitCode, 0);
+    const CliRun r = Run(
+        {"offline", "--listen", "2", "--serial-table", QString::fromStdString(sim->TablePath())});
+    ASSERT_TRUE(r.finished) << r.err;
+    QJsonArray records = Exported();
+    ASSERT_EQ(records.size() > 2 ? records[1].toObject()["command"].toString() : "", "download");
+    records.removeFirst();
+    records.removeFirst();
+    std::map<QString, int> perUnit;
+    for (const QJsonValue& v : records) {
+        const QJsonObject o = v.toObject();
+        EXPECT_TRUE(o["offline"].toBool());
+        EXPECT_EQ(o["command"].toString(), "offline");
+        EXPECT_EQ(o["result"].toString(), o["status"].toInt() == 0x06 ? "ok" : "ng");
+        if (o["device"].toString() == Device(2)) {
+            EXPECT_EQ(o["status"].toInt(), 0x45);
+        }
+        ++perUnit[o["device"].toString()];
+    }
+    EXPECT_GT(perUnit[Device(1)], 0);
+    EXPECT_GT(perUnit[Device(2)], 0);
+}
+
+// vexlon-cli auto, again and again, until killed; its output lines with the time each came.
+struct LoopedRuns {
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> lines;
+    int finishedRuns = 0;
+};
+
+LoopedRuns RunUntilKilled(const QStringList& args, const QString& folder, int killAfterMs,
+                          std::chrono::steady_clock::time_point& killedAt) {
+    LoopedRuns out;
+    const auto begin = std::chrono::steady_clock::now();
+    for (;;) {
+        QProcess p;
+        p.setWorkingDirectory(folder);
+        p.start(VEXLON_CLI_PATH, args);
+        if (!p.waitForStarted(10000)) return out;
+        std::string pending;
+        for (;;) {
+            const bool ended = p.waitForFinished(5);
+            pending += p.readAllStandardOutput().toStdString();
+            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                out.lines.emplace_back(std::chrono::steady_clock::now(), pending.substr(0, nl));
+                pending.erase(0, nl + 1);
+            }
+            if (ended) break;
+            if (std::chrono::steady_clock::now() - begin > std::chrono::milliseconds(killAfterMs)) {
+                killedAt = std::chrono::steady_clock::now();
+                ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+                p.waitForFinished(5000);
+                return out;
+            }
+        }
+        ++out.finishedRuns;
+    }
+}
+
+TEST_F(Records, KillDuringLoopedRunsKeepsEveryRecordWhoseLineCameASecondBefore) {
+    StartSim({"--units", "8"});
+    ASSERT_FALSE(WriteImage().isEmpty());
+    std::chrono::steady_clock::time_point killedAt;
+    const LoopedRuns runs = RunUntilKilled(AutoArgs(), dir.path(), 6000, killedAt);
+    ASSERT_GE(runs.finishedRuns, 1);
+    // The end of a good automatic run on a channel is its verification line.
+    int endedBefore = 0, endedAtAll = 0;
+    for (const auto& [at, line] : runs.lines) {
+        if (line.find("Flash数据校验成功") == std::string::npos) continue;
+        ++endedAtAll;
+        if (killedAt - at > std::chrono::seconds(1)) ++endedBefore;
+    }
+    ASSERT_GT(endedBefore, 8);
+    const auto check = Query(Journal(), "PRAGMA integrity_check");
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_EQ(check[0].value(0), "ok");
+    const auto count = Query(Journal(), "SELECT count(*), sum(result = 'ok') FROM results");
+    ASSERT_EQ(count.size(), 1u);
+    const int records = count[0].value(0).toInt();
+    EXPECT_GE(records, endedBefore);
+    EXPECT_LE(records, endedAtAll + 8);  // the killed run's channels may have ended unseen
+    EXPECT_EQ(count[0].value(1).toInt(), records);
+    // The file opens again for writing after the kill.
+    const CliRun again = Run(AutoArgs());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(Query(Journal(), "SELECT count(*) FROM results")[0].value(0).toInt(), records + 8);
+}
+
+TEST_F(Records, SerialNumbersContinueAfterAKill) {
+    StartSim({"--units", "8"});
+    ASSERT_FALSE(WriteImage().isEmpty());
+    const QStringList args = AutoArgs() << "--sn-start"
+                                        << "0x1000"
+                                        << "--sn-advance"
+                                        << "on";
+    std::chrono::steady_clock::time_point killedAt;
+    const LoopedRuns runs = RunUntilKilled(args, dir.path(), 4000, killedAt);
+    ASSERT_GE(runs.finishedRuns, 1);
+    const auto last = Query(Journal(), "SELECT next FROM serials");
+    ASSERT_EQ(last.size(), 1u);
+    const qint64 next = last[0].value(0).toLongLong();
+    EXPECT_GE(next, 0x1000 + 8 * runs.finishedRuns);
+    // A restart with the project's stale start value continues from the journal.
+    const CliRun r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Serial number continues from the production records"), std::string::npos)
+        << r.out;
+    const auto used =
+        Query(Journal(), "SELECT serial_start FROM results ORDER BY seq DESC LIMIT 1");
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0].value(0).toLongLong(), next);
+}
+
+// A journal that cannot be used: a clear message; programming refused only when records are
+// required, and then no unit is asked.
+struct BadJournal {
+    const char* name;
+    std::function<QString(const QString& folder)> make;  // the --records-file to use
+    const char* message;
+};
+
+void PrintTo(const BadJournal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadJournals : public Records, public ::testing::WithParamInterface<BadJournal> {};
+
+TEST_P(BadJournals, ToldAndRefusedOnlyWhenRequired) {
+    StartSim({"--units", "2"});
+    ASSERT_FALSE(WriteImage().isEmpty());
+    const QString file = GetParam().make(dir.path());
+    QFile original(file);
+    QByteArray originalBytes;
+    if (original.open(QIODevice::ReadOnly)) originalBytes = original.readAll();
+    original.close();
+
+    const CliRun lenient = Run(AutoArgs() << "--records-file" << file);
+    EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
+    EXPECT_NE(lenient.err.find(GetParam().message), std::string::npos) << lenient.err;
+    EXPECT_NE(lenient.err.find("not recorded"), std::string::npos) << lenient.err;
+
+    const CliRun strict = Run(AutoArgs() << "--records-file" << file << "--records-required");
+    EXPECT_EQ(strict.exitCode, 5) << strict.err;
+    EXPECT_EQ(strict.out.find("芯片查空"), std::string::npos) << strict.out;
+    if (!originalBytes.isEmpty()) {
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), originalBytes) << "the file was changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadJournals,
+    ::testing::Values(BadJournal{"NotADatabase",
+                                 [](const QString& folder) {
+                                     const QString path = folder + "/notes.sqlite3";
+                                     QFile f(path);
+                                     f.open(QIODevice::WriteOnly);
+                                     f.write(QByteArray(8192, 'x'));
+                                     return path;
+                                 },
+                                 "is not a records database"},
+                      BadJournal{"FolderNotWritable",
+                                 [](const QString& folder) {
+                                     // Root writes into read-only folders; /proc takes no new
+                                     // files.
+                                     if (::geteuid() == 0)
+                                         return QString("/proc/production.sqlite3");
+                                     QDir(folder).mkdir("locked");
+                                     QFile::setPermissions(folder + "/locked",
+                                                           QFile::ReadOwner | QFile::ExeOwner);
+                                     return folder + "/locked/production.sqlite3";
+                                 },
+                                 "production.sqlite3"},
+                      BadJournal{
+                          "NewerSchema",
+                          [](const QString& folder) {
+                              const QString path = folder + "/newer.sqlite3";
+                              {
+                                  QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
+                                  db.setDatabaseName(path);
+                                  db.open();
+                                  QSqlQuery q(db);
+                                  q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)");
+                                  q.exec("INSERT INTO schema_version VALUES (99)");
+                                  db.close();
+                              }
+                              QSqlDatabase::removeDatabase("newer");
+                              return path;
+                          },
+                          "newer version"}));
+
+TEST_F(Records, FullDiskIsToldAndFailsARunThatRequiresRecords) {
+    StartSim({"--units", "2"});
+    ASSERT_FALSE(WriteImage().isEmpty());
+    ASSERT_EQ(Run(AutoArgs()).exitCode, 0);  // the journal exists
+    const auto before = Query(Journal(), "SELECT count(*) FROM results")[0].value(0).toInt();
+    // No file may grow beyond 4 KB: the journal opens, but no commit can be written.
+    const QString line = "ulimit -f 4; exec \"$0\" \"$@\"";
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start("/bin/sh", QStringList{"-c", line, VEXLON_CLI_PATH} + AutoArgs() +
+                           QStringList{"--records-required"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(p.exitCode(), 5) << err;
+    EXPECT_NE(err.find("records"), std::string::npos) << err;
+    const auto check = Query(Journal(), "PRAGMA integrity_check");
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_EQ(check[0].value(0), "ok");
+    EXPECT_EQ(Query(Journal(), "SELECT count(*) FROM results")[0].value(0).toInt(), before);
+}
+
+}  // namespace
+}  // namespace vexlon::test

@@ -1,0 +1,254 @@
+// Production records from the core: one record for every way an operation ends, with the
+// channel, unit, job and run it belongs to; none without a sink; the image fingerprint.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "app/record_hooks.h"
+#include "app/startup.h"
+#include "channel/dispatch.h"
+#include "channel/operation.h"
+#include "channel_bench.h"
+#include "core/sha256.h"
+#include "frames.h"
+#include "link/transport.h"
+#include "vector_sink.h"
+
+namespace vexlon {
+namespace {
+
+using sim::Fault;
+using sim::Operation;
+
+TEST(Sha256, KnownVectors) {
+    const auto hex = [](const std::string& s) {
+        return Sha256Hex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    };
+    EXPECT_EQ(hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // 56 bytes: the length no longer fits the first padded block.
+    EXPECT_EQ(hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(hex(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+class Records : public test::ChannelBench {
+  protected:
+    Records() : test::ChannelBench(2) {}
+    void SetUp() override {
+        test::SetLksPart(h);
+        test::FillImages(h);
+        h.chip.partName = "LKS32MC088R8Tx";
+        h.settings.eepWriteAllowed = 1;
+        h.records.sink = &sink;
+        h.records.station = "line-3";
+        rig.Connect();
+    }
+    void Auto() {
+        RunChannelLoop(h, StartAutoProgram);
+        rig.Pump();
+    }
+    const Record& Only(int ch) {
+        const Record* found = nullptr;
+        int count = 0;
+        for (const Record& r : sink.records)
+            if (r.channel == ch) ++count, found = &r;
+        EXPECT_EQ(count, 1) << "channel " << ch;
+        static const Record none;
+        return found ? *found : none;
+    }
+
+    test::VectorSink sink;
+};
+
+TEST_F(Records, GoodAutoRunCarriesChannelUnitJobAndRun) {
+    h.form.CheckBoxSN.checked = true;
+    h.form.ChkBoxPCSN.checked = true;
+    h.sn.snEnable = 15;
+    h.sn.snStart = 0x100;
+    h.sn.snIncrement = 3;
+    h.records.projectFile = "line3.vxp";
+    f.clock.ms = 500;
+    Auto();
+    ASSERT_EQ(sink.records.size(), 2u);
+    const Record& r = Only(2);
+    EXPECT_EQ(r.station, "line-3");
+    EXPECT_EQ(r.command, "auto");
+    EXPECT_EQ(r.port, "COM2");
+    EXPECT_EQ(r.device, "\\Device\\VCP1");
+    EXPECT_FALSE(r.unitModel.empty());
+    EXPECT_EQ(r.result, RecordResult::Good);
+    EXPECT_EQ(r.startedMs, f.clock.utcBase + 500);
+    EXPECT_GE(r.endedMs, r.startedMs);
+    EXPECT_FALSE(r.offline);
+    EXPECT_EQ(r.job.partName, "LKS32MC088R8Tx");
+    EXPECT_EQ(r.job.projectFile, "line3.vxp");
+    EXPECT_EQ(r.job.imageSha256, Sha256Hex(h.images.image.data(), 64 * 1024));
+    EXPECT_EQ(r.job.dataSha256, Sha256Hex(h.images.nvm.data(), 1024));
+    EXPECT_EQ(r.job.accChecksum, h.images.accChecksum);
+    EXPECT_EQ(r.job.settingsDigest.size(), 64u);
+    EXPECT_TRUE(r.serialOn);
+    EXPECT_EQ(r.serialStart, 0x100u);
+    EXPECT_EQ(r.serialIncrement, 3);
+    EXPECT_EQ(r.run.command, "auto");
+    EXPECT_EQ(r.run.number, Only(1).run.number);
+    // Each good part advanced the number once; the journal is told every new value.
+    ASSERT_EQ(sink.serials.size(), 2u);
+    EXPECT_EQ(sink.serials.back().second, 0x106u);
+    EXPECT_EQ(sink.serials.back().first.imageSha256, r.job.imageSha256);
+}
+
+TEST_F(Records, ASecondCommandIsASecondRunOfTheSameJob) {
+    Auto();
+    RunChannelLoop(h, StartVerify);
+    rig.Pump();
+    ASSERT_EQ(sink.records.size(), 4u);
+    EXPECT_EQ(sink.records[2].command, "verify");
+    EXPECT_EQ(sink.records[2].run.number, sink.records[0].run.number + 1);
+    EXPECT_EQ(sink.records[2].job.settingsDigest, sink.records[0].job.settingsDigest);
+    // A changed setting is another job.
+    h.settings.eepWriteAllowed = 0;
+    Auto();
+    EXPECT_NE(sink.records.back().job.settingsDigest, sink.records[0].job.settingsDigest);
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(Host&, test::UnitRig&, test::VectorSink&)> act;
+    RecordResult result;
+    int status;
+    std::string message;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordEnds : public Records, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(RecordEnds, OneRecordOnChannelOneWithItsOutcome) {
+    const EndCase& c = GetParam();
+    c.act(h, rig, sink);
+    const Record& r = Only(1);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.channel, 1);
+    // The other unit is recorded apart; a changed image fails the verification of both.
+    EXPECT_EQ(Only(2).result,
+              c.name == std::string("VerifyMismatch") ? RecordResult::Failed : RecordResult::Good);
+}
+
+void FaultThenAuto(Host& host, test::UnitRig& units, sim::FaultPlan plan) {
+    units.Unit(1).AddFault(plan);
+    RunChannelLoop(host, StartAutoProgram);
+    units.Pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, RecordEnds,
+    ::testing::Values(
+        EndCase{"ProgramStatus",
+                [](Host& host, test::UnitRig& units, test::VectorSink&) {
+                    FaultThenAuto(host, units,
+                                  {.fault = Fault::Status,
+                                   .operation = Operation::ProgramMain,
+                                   .status = 0x2C});
+                },
+                RecordResult::Failed, 0x2C, "Flash Memory错误！"},
+        EndCase{"VerifyMismatch",
+                [](Host& host, test::UnitRig& units, test::VectorSink& kept) {
+                    RunChannelLoop(host, StartAutoProgram);
+                    units.Pump();
+                    kept.records.clear();
+                    host.images.image[100] ^= 0xFF;
+                    RunChannelLoop(host, StartVerify);
+                    units.Pump();
+                },
+                RecordResult::Failed, 0x31, "数据校验错误！"},
+        EndCase{"BrokenFrame",
+                [](Host& host, test::UnitRig& units, test::VectorSink&) {
+                    FaultThenAuto(host, units,
+                                  {.fault = Fault::BrokenFrame, .operation = Operation::ReadMain});
+                },
+                RecordResult::Failed, 0x2A, "数据包错误！"},
+        EndCase{"TimeOut",
+                [](Host& host, test::UnitRig& units, test::VectorSink&) {
+                    FaultThenAuto(host, units,
+                                  {.fault = Fault::NoReply, .operation = Operation::BlankCheck});
+                    units.Run(6000);
+                },
+                RecordResult::TimedOut, -1, "芯片 1 ：操作超时！"},
+        EndCase{"HangUp",
+                [](Host& host, test::UnitRig& units, test::VectorSink&) {
+                    FaultThenAuto(host, units,
+                                  {.fault = Fault::NoReply, .operation = Operation::BlankCheck});
+                    Hangup(host, 1);
+                    units.Run(6000);
+                },
+                RecordResult::HungUp, -1, "芯片 1 ：操作超时！"},
+        EndCase{"ReceiveError",
+                [](Host& host, test::UnitRig& units, test::VectorSink&) {
+                    FaultThenAuto(host, units,
+                                  {.fault = Fault::NoReply, .operation = Operation::ProgramMain});
+                    ReceiveError(host, 1);
+                    units.Run(6000);  // nothing more comes of it
+                },
+                RecordResult::Interrupted, -1, "receive error"}));
+
+TEST_F(Records, BlankCheckOfAChipThatIsNotBlankIsAFailure) {
+    Auto();
+    sink.records.clear();
+    RunChannelLoop(h, StartBlankCheck);
+    rig.Pump();
+    EXPECT_EQ(Only(1).result, RecordResult::Failed);
+    EXPECT_EQ(Only(1).message, "芯片 ：芯片不为空！");
+    EXPECT_EQ(Only(1).command, "blank-check");
+}
+
+TEST_F(Records, OfflineReportsAreRecordedWhenCounted) {
+    const auto report = [&](int ch, std::uint8_t stage, std::uint8_t result) {
+        const test::Bytes frame = test::Frame(test::RunReport(stage, result, 0, 0));
+        ReceiveData(h, ch, frame.data(), frame.size());
+    };
+    report(2, 0x10, 0);
+    f.clock.ms += 1500;
+    report(2, 0xF0, 0x06);
+    report(2, 0x20, 0);  // a stage report is no result
+    report(2, 0xF0, 0x1E);
+    ASSERT_EQ(sink.records.size(), 2u);
+    const Record& good = sink.records[0];
+    EXPECT_TRUE(good.offline);
+    EXPECT_EQ(good.command, "offline");
+    EXPECT_EQ(good.result, RecordResult::Good);
+    EXPECT_EQ(good.endedMs - good.startedMs, 1500);
+    const Record& bad = sink.records[1];
+    EXPECT_EQ(bad.result, RecordResult::Failed);
+    EXPECT_EQ(bad.status, 0x1E);
+    EXPECT_EQ(bad.message, "Progrmming Completed : Error：芯片未设定读保护！");
+    EXPECT_EQ(bad.startedMs, bad.endedMs);  // no start report came for it
+}
+
+TEST_F(Records, ClosingTheProgramRecordsWhatIsStillRunning) {
+    rig.Unit(1).AddFault({.fault = Fault::NoReply, .operation = Operation::BlankCheck});
+    rig.Unit(2).AddFault({.fault = Fault::NoReply, .operation = Operation::BlankCheck});
+    Auto();
+    h.logCfg.CheckBoxLog.checked = false;
+    FormClose(h);
+    ASSERT_EQ(sink.records.size(), 2u);
+    EXPECT_EQ(sink.records[0].result, RecordResult::Interrupted);
+    EXPECT_EQ(sink.records[0].message, "program closed");
+}
+
+TEST_F(Records, WithoutASinkNothingIsKept) {
+    h.records.sink = nullptr;
+    Auto();
+    EXPECT_TRUE(sink.records.empty());
+    EXPECT_EQ(h.ch.OnlineCounter, 2u);
+}
+
+}  // namespace
+}  // namespace vexlon
