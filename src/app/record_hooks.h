@@ -21,7 +21,7 @@ void RecordOperationEnd(Host& host, int ch);
 // The operation is about to end by its time-out, or its unit has hung up and it will.
 void RecordTimedOut(Host& host, int ch);
 void RecordHungUp(Host& host, int ch);
-// The operation stops without an end of its own (receive error, new device search, close).
+// The operation stops without an end of its own (new device search, off-line start, close).
 void RecordAbandoned(Host& host, int ch, const char* why);
 // The unit's own run: a part started, and a part counted with the unit's result byte.
 void RecordOfflineStart(Host& host, int ch);

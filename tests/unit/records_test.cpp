@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReceiveError(host, 1);
                     units.Run(6000);  // nothing more comes of it
                 },
-                RecordResult::Interrupted, -1, "receive error"}));
+                RecordResult::Failed, 0xE0, "串口通讯错误！"}));
 
 TEST_F(Records, BlankCheckOfAChipThatIsNotBlankIsAFailure) {
     Auto();
