@@ -248,6 +248,10 @@ void Forwarder::Loop() {
         std::vector<Row> rows;
         qint64 shipped = -1;
         for (;;) {
+            // Records committed before the stop was asked for are read in this round; an empty
+            // read from before it proves nothing, as the journal's last commit may have come
+            // just after it.
+            const bool stoppingBefore = Stopping();
             if (!local.isOpen() && !local.open()) {
                 Fail(local.lastError().text());
                 if (!Idle(kRetry)) break;
@@ -275,7 +279,7 @@ void Forwarder::Loop() {
                 continue;
             }
             if (rows.empty()) {
-                if (Stopping() || !Idle(kPoll)) break;
+                if (stoppingBefore || !Idle(kPoll)) break;
                 continue;
             }
             if (!Ship(central, ids, rows, &error)) {
