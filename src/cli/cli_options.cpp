@@ -100,13 +100,13 @@ bool ReadCount(const std::string& text, const std::string& option, int& out, std
     return false;
 }
 
-// The window's read-address dialog cannot take an address that is not a number or a length
-// outside its spin range; the command line refuses them before any unit is asked.
+// The window's read-address dialog cannot take an address that is not a 32-bit number or a
+// length outside its spin range; the command line refuses them as it does, before any unit is
+// asked.
 std::string CheckReadRange(const std::string& start, int length) {
     const NumberResult n = ReadInteger(start);
-    if (!n) return NotAnIntegerMessage(start) + " (--start)";
-    if (*n.value < 0 || *n.value > UINT32_MAX)
-        return "--start must be an address from 0 to 0xFFFFFFFF, not '" + start + "'";
+    if (!n || *n.value < 0 || *n.value > UINT32_MAX)
+        return NotAnIntegerMessage(start) + " (--start)";
     if (length < 16 || length > 4096) return "--length must be a number from 16 to 4096";
     return {};
 }

@@ -122,6 +122,8 @@ TEST_F(Cli, BadInputStopsBeforeAnyUnitIsAsked) {
          "'12x' is not a valid integer value"},
         {{"auto", "--chip", kPart, "--file", image, "--run-time", "soon"}, "--run-time must be"},
         {{"read-address", "--start", "zz", "--length", "16"}, "'zz' is not a valid integer"},
+        {{"read-address", "--start", "0x100000000", "--length", "16"},
+         "'0x100000000' is not a valid integer"},
         {{"read-address", "--start", "0", "--length", "8"}, "--length must be a number"},
         {{"auto", "--project", "image.vxp"}, "\"image.vxp\" was not loaded"},
         {{"download", "--chip", "CPT2816QN16-A1", "--nvm", "image.hex"}, "has no data area"},
