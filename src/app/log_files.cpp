@@ -53,6 +53,14 @@ void ApplySettingsLine(Host& host, const std::string& line) {
     }
 }
 
+// The whole information log, with a line before it when one is given.
+FileContents WholeLog(const InfoLog& log, const char* firstLine = nullptr) {
+    return [&log, firstLine](std::FILE* out, std::string* error) {
+        if (firstLine && std::fprintf(out, "%s\r\n", firstLine) < 0) return false;
+        return log.WriteTo(out, error);
+    };
+}
+
 void ReportWriteFailure(Host& host) {
     host.dialogs().MessageBox(kWriteLogError, BoxIcon::Error, BoxButtons::Ok);
 }
@@ -154,29 +162,25 @@ void WriteSystemLog(Host& host) {
     std::error_code ec;
     std::filesystem::create_directory(PathFromUtf8(folder),
                                       ec);  // a failure shows when the file is written
-    const auto& lines = host.log.Lines();
-    if (lines.size() <= kVisibleLinesBeforeSystemLog) return;
+    if (host.log.LineCount() <= kVisibleLinesBeforeSystemLog) return;
     const std::string path =
         JoinPath(folder, MakeStampedName(host.clock(), kSystemLogPrefix) + ".log");
-    if (!WriteTextLines(path, lines, TextWriteMode::Replace)) ReportWriteFailure(host);
+    if (!WriteTextFile(path, WholeLog(host.log), TextWriteMode::Replace)) ReportWriteFailure(host);
 }
 
 void WriteCustomerLog(Host& host) {
     const std::string& path = host.logCfg.EditLogName.text;
     if (path.empty()) return;
-    const auto& lines = host.log.Lines();
     bool written = false;
     if (host.logCfg.RadioGrpMod.itemIndex != kAppendMode) {
-        written = WriteTextLines(path, lines, TextWriteMode::Replace);
+        written = WriteTextFile(path, WholeLog(host.log), TextWriteMode::Replace);
     } else {
         std::error_code ec;
-        if (std::filesystem::exists(PathFromUtf8(path), ec)) {
-            written = WriteTextLines(path, lines, TextWriteMode::Append);
-        } else {
-            std::vector<std::string> withBanner{kAppendBanner};
-            withBanner.insert(withBanner.end(), lines.begin(), lines.end());
-            written = WriteTextLines(path, withBanner, TextWriteMode::Replace);
-        }
+        if (std::filesystem::exists(PathFromUtf8(path), ec))
+            written = WriteTextFile(path, WholeLog(host.log), TextWriteMode::Append);
+        else
+            written =
+                WriteTextFile(path, WholeLog(host.log, kAppendBanner), TextWriteMode::Replace);
     }
     if (!written) ReportWriteFailure(host);
 }

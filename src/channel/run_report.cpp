@@ -104,7 +104,9 @@ bool SaveResultLog(Host& host) {
     const std::string path =
         JoinPath(host.logFolder.empty() ? host.startDirectory : host.logFolder, name);
     std::string error;
-    if (WriteTextLines(path, host.log.Lines(), TextWriteMode::Replace, &error)) return true;
+    const InfoLog& log = host.log;
+    const auto whole = [&log](std::FILE* out, std::string* why) { return log.WriteTo(out, why); };
+    if (WriteTextFile(path, whole, TextWriteMode::Replace, &error)) return true;
     host.dialogs().MessageBox(error, BoxIcon::Error, BoxButtons::Ok);
     return false;
 }

@@ -60,19 +60,32 @@ bool Fail(std::string* error, const std::string& what, int code) {
 }  // namespace
 
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+    return SaveFileAtomically(
+        path,
+        [bytes](std::FILE* out, std::string*) {
+            return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        },
+        error);
+}
+
+bool SaveFileAtomically(const std::string& path, const FileContents& write, std::string* error) {
     errno = 0;
     std::string temp;
     std::FILE* f = CreateBeside(path, temp);
     if (!f) return Fail(error, "cannot create the file \"" + path + "\"", errno);
     errno = 0;
-    const bool written =
-        std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+    std::string why;
+    const bool written = write(f, &why) && std::fflush(f) == 0;
     const int writeErrno = errno;
     const bool closed = std::fclose(f) == 0;
     std::error_code ec;
     if (!written || !closed) {
         const int code = written ? errno : writeErrno;
         fs::remove(PathFromUtf8(temp), ec);
+        if (!why.empty()) {
+            if (error) *error = "cannot write \"" + path + "\": " + why;
+            return false;
+        }
         return Fail(error, "cannot write \"" + path + "\"", code);
     }
     // The replacement keeps the permissions the old file had.

@@ -2,6 +2,8 @@
 // a temporary file in the same folder, which is flushed, closed and then renamed over the old.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,13 @@ namespace vexlon {
 // Replaces (or creates) the file at path with bytes. On failure the old file is untouched, the
 // temporary file is removed, and error (when given) says why.
 bool SaveFileAtomically(const std::string& path, std::string_view bytes,
+                        std::string* error = nullptr);
+
+// Puts out a file's contents; false, with the reason in error, when it could not.
+using FileContents = std::function<bool(std::FILE* out, std::string* error)>;
+
+// The same for contents too large to be held at once: write puts them out in pieces.
+bool SaveFileAtomically(const std::string& path, const FileContents& write,
                         std::string* error = nullptr);
 
 }  // namespace vexlon

@@ -20,29 +20,36 @@ void SetError(std::string* error, const std::string& what) {
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
                     TextWriteMode mode, std::string* error) {
-    if (mode == TextWriteMode::Replace) {
-        std::string text;
-        for (const std::string& line : lines) {
-            text += line;
-            text += "\r\n";
-        }
-        return SaveFileAtomically(path, text, error);
-    }
+    return WriteTextFile(
+        path,
+        [&lines](std::FILE* out, std::string*) {
+            for (const std::string& line : lines) {
+                if (std::fwrite(line.data(), 1, line.size(), out) != line.size() ||
+                    std::fwrite("\r\n", 1, 2, out) != 2)
+                    return false;
+            }
+            return true;
+        },
+        mode, error);
+}
+
+bool WriteTextFile(const std::string& path, const FileContents& write, TextWriteMode mode,
+                   std::string* error) {
+    if (mode == TextWriteMode::Replace) return SaveFileAtomically(path, write, error);
     errno = 0;
-    std::ofstream out(
-        PathFromUtf8(path),
-        std::ios::binary | (mode == TextWriteMode::Append ? std::ios::app : std::ios::trunc));
+    std::FILE* out = OpenFile(path, "ab");
     if (!out) {
         SetError(error, "cannot open \"" + path + "\" for writing");
         return false;
     }
-    for (const std::string& line : lines) {
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
-        out.write("\r\n", 2);
-    }
-    out.flush();
-    if (!out) {
-        SetError(error, "cannot write \"" + path + "\"");
+    std::string why;
+    const bool written = write(out, &why) && std::fflush(out) == 0;
+    const int writeErrno = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        // A reason the contents gave stands alone; otherwise the system's says why.
+        errno = !why.empty() ? 0 : written ? errno : writeErrno;
+        SetError(error, "cannot write \"" + path + "\"" + (why.empty() ? "" : ": " + why));
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
+
 namespace vexlon {
 
 enum class TextWriteMode { Replace, Append };
@@ -13,6 +15,10 @@ enum class TextWriteMode { Replace, Append };
 // Replace never destroys the old file: it stays as it was when the new one cannot be written.
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
                     TextWriteMode mode, std::string* error = nullptr);
+
+// The same for text that write puts out, lines and their ends included: a whole log, say.
+bool WriteTextFile(const std::string& path, const FileContents& write, TextWriteMode mode,
+                   std::string* error = nullptr);
 
 // Reads the lines of a text file; a line end is LF with an optional CR before it. Returns false
 // when the file cannot be opened or read.

@@ -54,6 +54,10 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
         else {
             // Each line of the log is a block of the memo, the empty ones too: appending to an
             // empty memo would put the second line into the first one's empty block.
+            // The memo shows as many of the newest lines as the log keeps in memory; the files
+            // hold them all.
+            const int kept = static_cast<int>(host_.log.KeptLines());
+            if (infoMemo_->maximumBlockCount() != kept) infoMemo_->setMaximumBlockCount(kept);
             QTextCursor end(infoMemo_->document());
             end.movePosition(QTextCursor::End);
             if (index > 0) end.insertBlock();

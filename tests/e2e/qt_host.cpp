@@ -31,7 +31,7 @@ bool QtHost::Connected(int first, int last) const {
 }
 
 bool QtHost::LogHas(const std::string& text) const {
-    for (const std::string& line : host->log.Lines())
+    for (const std::string& line : host->log.NewestLines())
         if (line.size() >= text.size() &&
             line.compare(line.size() - text.size(), text.size(), text) == 0)
             return true;

@@ -180,7 +180,7 @@ class Soak : public ::testing::Test {
     std::vector<std::string> ChannelLines(int ch) const {
         const std::string label = " Channel " + std::to_string(ch) + ": ";
         std::vector<std::string> out;
-        for (const auto& line : q->h().log.Lines()) {
+        for (const auto& line : q->h().log.NewestLines()) {
             const auto at = line.find(label);
             if (at != std::string::npos) out.push_back(line.substr(at + label.size()));
         }
@@ -188,7 +188,7 @@ class Soak : public ::testing::Test {
     }
     bool TimeOutLine(int ch) const {
         const std::string text = "芯片 " + std::to_string(ch) + " ：操作超时！";
-        for (const auto& line : q->h().log.Lines())
+        for (const auto& line : q->h().log.NewestLines())
             if (line.size() >= text.size() &&
                 line.compare(line.size() - text.size(), text.size(), text) == 0)
                 return true;

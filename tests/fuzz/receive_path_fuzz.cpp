@@ -115,7 +115,7 @@ class Session {
     }
 
     Outcome Result() const {
-        return {f_.host->log.Lines(), f_.Port(ch_).written, f_.dialogs.boxes.size()};
+        return {f_.host->log.NewestLines(), f_.Port(ch_).written, f_.dialogs.boxes.size()};
     }
 
   private:
@@ -134,7 +134,7 @@ class Session {
 
     // The text of the channel's last line, without time stamp and label.
     std::string_view LastChannelText() const {
-        const auto& lines = f_.host->log.Lines();
+        const auto& lines = f_.host->log.NewestLines();
         for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
             const auto at = it->find(label_);
             if (it->starts_with("> ") && at != std::string::npos)
@@ -144,7 +144,7 @@ class Session {
     }
 
     void CountNewSuccessLines() {
-        const auto& lines = f_.host->log.Lines();
+        const auto& lines = f_.host->log.NewestLines();
         for (; seenLines_ < lines.size(); ++seenLines_) {
             const std::string& line = lines[seenLines_];
             const auto at = line.find(label_);

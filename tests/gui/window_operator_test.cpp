@@ -37,6 +37,18 @@ class Operator : public test::RealWindow {
     }
 };
 
+TEST_F(Operator, TheMemoShowsTheNewestLinesTheLogKeeps) {
+    Show(0);
+    f.h().log.SetSpillFolder(dir.Path());
+    f.h().log.SetKeptLines(40);
+    for (int i = 0; i < 200; ++i)
+        f.h().log.AddRaw("row " + std::to_string(i));
+    const QStringList memo = MemoLines();
+    ASSERT_EQ(memo.size(), 40);
+    EXPECT_EQ(memo.front().toStdString(), "row 160");
+    EXPECT_EQ(memo.back().toStdString(), "row 199");
+}
+
 TEST_F(Operator, AfterF5TheToolBarHasTheFocusAndSpaceDoesNotClickTheSearchButtonAgain) {
     test::UnitRig rig(f, 8);
     Show(8);
@@ -118,7 +130,7 @@ TEST_F(Operator, CopyInformationPutsLinesWithLineBreaksOnTheClipboard) {
     auto* memo = Find<QPlainTextEdit>("InfoMemo");
     DialogDriver::Click(memo->viewport());
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
-    const auto& lines = f.h().log.Lines();
+    const auto& lines = f.h().log.NewestLines();
     std::string expected;
     for (std::size_t i = 0; i < lines.size(); ++i)
         expected += (i == 0 ? "" : "\n") + lines[i];

@@ -145,7 +145,7 @@ TEST(WindowWithSimulatedUnits, DemoFolderOpensWithoutABoxAndTheUpgradeReachesEve
     test::DialogDriver::ChooseMenuItem(menu, "Do Firmware Upgrade");
     auto lines = [&] {
         std::string all;
-        for (const std::string& line : host->log.Lines())
+        for (const std::string& line : host->log.NewestLines())
             all += line + "\n";
         return all;
     };

@@ -3,8 +3,6 @@
 // Windows has no file-size limit to make a write fail half-way, so these run on POSIX systems.
 #ifndef _WIN32
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -13,34 +11,14 @@
 #include "app/project_file.h"
 #include "channel/run_report.h"
 #include "core/atomic_file.h"
+#include "file_size_limit.h"
 #include "target/object_file.h"
 #include "target_helpers.h"
 
 namespace vexlon {
 namespace {
 
-// Files may grow no larger than the given size while the object lives; the signal that would
-// end the process is ignored, so a write past the limit fails with EFBIG instead.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 std::size_t FilesIn(const std::string& folder) {
     std::size_t n = 0;
@@ -64,7 +42,7 @@ void PrintTo(const SaveCase& c, std::ostream* os) {
 
 int LinesWith(const Host& h, const std::string& text) {
     int n = 0;
-    for (const auto& line : h.log.Lines())
+    for (const auto& line : h.log.NewestLines())
         n += line.find(text) != std::string::npos;
     return n;
 }

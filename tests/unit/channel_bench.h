@@ -40,7 +40,7 @@ class ChannelBench : public ::testing::Test {
     std::vector<std::string> Lines(int ch) const {
         const std::string label = " Channel " + std::to_string(ch) + ": ";
         std::vector<std::string> out;
-        for (const auto& line : f.host->log.Lines()) {
+        for (const auto& line : f.host->log.NewestLines()) {
             const auto at = line.find(label);
             if (line.rfind("> ", 0) == 0 && at != std::string::npos)
                 out.push_back(line.substr(at + label.size()));
@@ -48,7 +48,7 @@ class ChannelBench : public ::testing::Test {
         return out;
     }
     std::string LastLine() const {
-        return f.host->log.Lines().empty() ? std::string() : f.host->log.Lines().back();
+        return f.host->log.NewestLines().empty() ? std::string() : f.host->log.NewestLines().back();
     }
     std::string LastLine(int ch) const {
         auto lines = Lines(ch);

@@ -52,7 +52,7 @@ TEST_P(Starters, SetUpTheOperationAndSendItsFirstRequest) {
     c.start(h, 1);
     EXPECT_EQ(h.ch[1].OpCode, c.opCode);
     EXPECT_EQ(h.ch[1].AutoChain, c.autoChain < 0 ? 1 : c.autoChain);
-    EXPECT_EQ(h.log.Lines(), c.lines);
+    EXPECT_EQ(h.log.NewestLines(), c.lines);
     EXPECT_EQ(h.ch[1].Busy, 1);
     EXPECT_EQ(h.ch[1].TimeoutTicks, c.timeoutTicks);
     EXPECT_EQ(h.GaugeOf(1).maxValue, c.gaugeMax);
@@ -201,7 +201,8 @@ TEST(ChannelLoop, ACommandGivenDuringARunLeavesTheRepliesInFlight) {
         ReceiveData(h, ch, reply.data() + half, reply.size() - half);
         EXPECT_EQ(h.ch[ch].Busy, 0) << ch;
         EXPECT_FALSE(h.GaugeOf(ch).red) << ch;
-        EXPECT_EQ(h.log.Lines().back(), Format("> 09:30:15 Channel %d: 芯片 ：芯片为空！", ch));
+        EXPECT_EQ(h.log.NewestLines().back(),
+                  Format("> 09:30:15 Channel %d: 芯片 ：芯片为空！", ch));
     }
 }
 
@@ -226,7 +227,7 @@ TEST_F(TimeOut, UnansweredOperationsEndOnTheirChannelWithTheirText) {
     EXPECT_EQ(h.GaugeOf(3).progress, 2);    // a download's gauge moves with its blocks only
     h.log.Clear();
     Timer1Timer(h);
-    EXPECT_EQ(h.log.Lines(),
+    EXPECT_EQ(h.log.NewestLines(),
               (Strings{"> 09:30:15 编程器 3 ：操作超时！", "> 09:30:15 芯片 7 ：操作超时！"}));
     for (int ch : {3, 7}) {
         EXPECT_EQ(h.ch[ch].Busy, 0);
@@ -279,7 +280,7 @@ TEST(Tick, NoiseAndRunReportsDoNotKeepAnUnansweredOperationAlive) {
     EXPECT_EQ(h.ch[1].Busy, 1);
     Timer1Timer(h);
     EXPECT_EQ(h.ch[1].Busy, 0);
-    EXPECT_EQ(h.log.Lines().back(), "> 09:30:15 芯片 1 ：操作超时！");
+    EXPECT_EQ(h.log.NewestLines().back(), "> 09:30:15 芯片 1 ：操作超时！");
 }
 
 TEST(Tick, TimedGaugeCountsTicksAndStopsAtItsMaximum) {

@@ -37,7 +37,7 @@ TEST_F(Offline, StartReopensThePortsAndRestartsEveryUnit) {
     const std::uint64_t before = f.clock.ms;
     StartOfflineProgrm1Click(h);
     rig.Pump();
-    EXPECT_EQ(h.log.Lines(), (Strings{"> 09:30:15 Start Off-Line Programming......"}));
+    EXPECT_EQ(h.log.NewestLines(), (Strings{"> 09:30:15 Start Off-Line Programming......"}));
     EXPECT_EQ(f.clock.ms - before, 4u * 30u);
     EXPECT_EQ(h.form.ComboBoxCOM.items, (Strings{"COM1", "COM2", "COM3", "COM4"}));
     for (int ch = 1; ch <= 4; ++ch) {
@@ -74,7 +74,7 @@ TEST_F(Offline, UnitsOwnRunsAreShownAndCounted) {
     EXPECT_EQ(Lines(3)[Lines(3).size() - 2], "Progrmming Completed : Failed : Error=0x21!");
     EXPECT_EQ(h.ch.TotalOk, 2u);
     EXPECT_EQ(h.ch.TotalNg, 1u);
-    EXPECT_EQ(h.log.Lines().back(), ">---------- Total OK Number is : 2, NG is 1 ----------");
+    EXPECT_EQ(h.log.NewestLines().back(), ">---------- Total OK Number is : 2, NG is 1 ----------");
     const sim::SimChip& chip = rig.Unit(1).chip();
     EXPECT_EQ(std::memcmp(chip.flash(), h.images.image.data(), 64 * 1024), 0);
     EXPECT_EQ(std::memcmp(chip.data(), h.images.nvm.data(), 1024), 0);

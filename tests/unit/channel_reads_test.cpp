@@ -67,7 +67,7 @@ TEST_F(Reads, AddressRangeEndsInAShorterLine) {
     h.readLength = 100;
     StartReadAddress(h, 1);
     rig.Pump();
-    const auto& lines = h.log.Lines();
+    const auto& lines = h.log.NewestLines();
     ASSERT_EQ(lines.size(), 7u);
     for (std::size_t i = 0; i < 7; ++i) {
         std::string expected = Format("0x%08x : ", static_cast<unsigned>(0x20 + 16 * i));
@@ -84,8 +84,8 @@ TEST_F(Reads, AddressRangeOfWholeLines) {
     h.readLength = 1024;
     StartReadAddress(h, 1);
     rig.Pump();
-    EXPECT_EQ(h.log.Lines().size(), 64u);
-    EXPECT_EQ(h.log.Lines().back().size(), std::string("0x000004f0 : ").size() + 16 * 3);
+    EXPECT_EQ(h.log.NewestLines().size(), 64u);
+    EXPECT_EQ(h.log.NewestLines().back().size(), std::string("0x000004f0 : ").size() + 16 * 3);
 }
 
 TEST_F(Reads, ChipIdText) {

@@ -54,7 +54,7 @@ TEST_F(ReceiveErrors, OnAnIdleChannelOnlyDropTheWaitingBytes) {
     ReceiveData(h, 1, partial.data(), partial.size());
     ReceiveError(h, 1);
     EXPECT_EQ(h.ch[1].RxLength, 0);
-    EXPECT_TRUE(h.log.Lines().empty());
+    EXPECT_TRUE(h.log.NewestLines().empty());
     EXPECT_FALSE(h.GaugeOf(1).red);
     EXPECT_FALSE(h.ch.OutcomeOf(1).ended);
 }

@@ -10,6 +10,7 @@
 #include "frames.h"
 #include "host_fixture.h"
 #include "link/transport.h"
+#include "temp_dir.h"
 
 namespace vexlon {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(RunReports, WrongCheckByteChangesNothing) {
     h.GaugeOf(2).SetProgress(7);
     Report(2, report);
     Report(2, test::RunReport(0x60, 0, 0, 0));  // no such stage
-    EXPECT_TRUE(h.log.Lines().empty());
+    EXPECT_TRUE(h.log.NewestLines().empty());
     EXPECT_EQ(h.GaugeOf(2).progress, 7);
     EXPECT_EQ(h.GaugeOf(2).maxValue, 64);
 }
@@ -68,9 +69,9 @@ TEST_P(Stages, LineAndGauge) {
     h.ch[c.ch].OpCode = opProgram;
     h.ch[c.ch].TimeoutTicks = 123;
     Report(c.ch, test::RunReport(c.stage, 0, c.progress, c.total));
-    EXPECT_EQ(h.log.Lines(), c.line.empty() ? Strings{}
-                                            : Strings{"> 09:30:15 Channel " + std::to_string(c.ch) +
-                                                      ": " + c.line});
+    EXPECT_EQ(h.log.NewestLines(), c.line.empty() ? Strings{}
+                                                  : Strings{"> 09:30:15 Channel " +
+                                                            std::to_string(c.ch) + ": " + c.line});
     EXPECT_EQ(g.progress, c.position);
     EXPECT_EQ(g.maxValue, c.maximum);
     EXPECT_EQ(g.red, !c.blue);
@@ -106,7 +107,7 @@ TEST_F(RunReports, GoodAndFailedPartsAreCounted) {
     Result(2, 0x06);
     Result(2, 0x1E);
     Result(3, 0x21);
-    EXPECT_EQ(h.log.Lines(),
+    EXPECT_EQ(h.log.NewestLines(),
               (Strings{"> 09:30:15 Channel 1: Progrmming Completed : Successed !",
                        "> 09:30:15 Channel 1: OK=1, NG=0.",
                        ">---------- Total OK Number is : 1, NG is 0 ----------",
@@ -158,8 +159,9 @@ TEST_F(ResultLogs, EveryTwoThousandthResultSavesTheWholeLog) {
     Result(4, 0x06);
     ASSERT_TRUE(std::filesystem::exists(LogFile()));
     EXPECT_EQ(h.ch.ResultsSinceSave, 0u);
-    EXPECT_EQ(LinesIn(LogFile()), h.log.Lines().size());
-    EXPECT_EQ(h.log.Lines().back(), ">---------- Total OK Number is : 1333, NG is 667 ----------");
+    EXPECT_EQ(LinesIn(LogFile()), h.log.NewestLines().size());
+    EXPECT_EQ(h.log.NewestLines().back(),
+              ">---------- Total OK Number is : 1333, NG is 667 ----------");
 
     std::filesystem::remove(LogFile());
     for (int i = 0; i < 1999; ++i)
@@ -168,6 +170,32 @@ TEST_F(ResultLogs, EveryTwoThousandthResultSavesTheWholeLog) {
     Result(2, 0x06);
     EXPECT_TRUE(std::filesystem::exists(LogFile()));
     EXPECT_EQ(LinesIn(LogFile()), 3u * 4000u);
+}
+
+TEST_F(ResultLogs, LinesBeyondMemoryStillReachEveryResultLog) {
+    std::filesystem::create_directory(dir / "spill");
+    h.log.SetKeptLines(100);
+    h.log.SetSpillFolder((dir / "spill").string());
+    std::string all;
+    h.log.onChange = [&all](int index, const std::string& line) {
+        if (index >= 0) all += line + "\r\n";
+    };
+    const auto shift = [&] {
+        for (int i = 0; i < 2000; ++i) {
+            Report(1 + i % 8, test::RunReport(0x10, 0, 0, 0));
+            Result(1 + i % 8, i % 3 ? 0x06 : 0x21);
+        }
+    };
+    shift();
+    EXPECT_EQ(test::ReadFileBytes(LogFile().string()), all);
+    EXPECT_LE(h.log.NewestLines().size(), 125u);
+
+    // The next result log holds the first one's lines as well.
+    f.clock.time = "09:30:16";
+    shift();
+    EXPECT_EQ(test::ReadFileBytes((dir / "VizIR_2024_7_5_09_30_16.log").string()), all);
+    EXPECT_EQ(h.log.LineCount(), 2u * 2000u * 4u);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
 TEST_F(ResultLogs, UnwritableLogIsToldAndTheGaugeLeftAsItWas) {

@@ -126,7 +126,7 @@ TEST_P(ShortReplies, EndTheOperationAsAPacketError) {
     c.start(h, 1);
     const Bytes frame = test::Frame(c.reply);
     ReceiveData(h, 1, frame.data(), frame.size());
-    EXPECT_EQ(h.log.Lines().back(), "> 09:30:15 Channel 1: " + c.line);
+    EXPECT_EQ(h.log.NewestLines().back(), "> 09:30:15 Channel 1: " + c.line);
     EXPECT_EQ(h.ch[1].Busy, 0);
     EXPECT_TRUE(h.GaugeOf(1).red);
     EXPECT_EQ(f.dialogs.boxes.size(), 0u);

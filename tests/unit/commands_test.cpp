@@ -38,14 +38,14 @@ TEST_F(Commands, RefusedCommandWritesSeparatorAndSwitchesPageBeforeItsBox) {
     std::size_t linesAtBox = 0;
     Page pageAtBox = Page::NvmData;
     f.dialogs.onBox = [&](const test::BoxRecord&) {
-        linesAtBox = h().log.Lines().size();
+        linesAtBox = h().log.NewestLines().size();
         pageAtBox = h().form.ViewPageCtrl;
     };
     SpdBtnDownLoadClick(h());
     ASSERT_EQ(f.dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.dialogs.boxes[0].text, "请选择并确认芯片型号！");
     EXPECT_EQ(linesAtBox, 1u);
-    EXPECT_EQ(h().log.Lines()[0], InfoLog::kSeparator);
+    EXPECT_EQ(h().log.NewestLines()[0], InfoLog::kSeparator);
     EXPECT_EQ(pageAtBox, Page::ChipSetting);
     EXPECT_EQ(h().form.activeControl, "PanelBtns");
     EXPECT_EQ(h().ch[1].Busy, 0);
@@ -179,10 +179,10 @@ TEST_F(Commands, ReadAddressRefusesWhatIsNotA32BitAddress) {
 
 TEST_F(Commands, SpaceAndEnterRunAuto) {
     FormKeyPress(h(), 'a');
-    EXPECT_TRUE(h().log.Lines().empty());
+    EXPECT_TRUE(h().log.NewestLines().empty());
     FormKeyPress(h(), ' ');
     FormKeyPress(h(), '\r');
-    EXPECT_EQ(h().log.Lines().size(), 2u);  // two separators, each refused by the chip gate
+    EXPECT_EQ(h().log.NewestLines().size(), 2u);  // two separators, each refused by the chip gate
     EXPECT_EQ(f.dialogs.boxes.size(), 2u);
 }
 

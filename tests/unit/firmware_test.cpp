@@ -74,7 +74,7 @@ class Firmware : public ::testing::Test {
     std::vector<Bytes> Packets(int ch) { return test::Unframe(f.Port(ch).written); }
     int LinesContaining(const std::string& text) const {
         int n = 0;
-        for (const auto& line : f.host->log.Lines())
+        for (const auto& line : f.host->log.NewestLines())
             n += line.find(text) != std::string::npos;
         return n;
     }
@@ -95,7 +95,7 @@ TEST_F(Firmware, ValidFileIsUnscrambledOverTheBufferStart) {
     ASSERT_EQ(padded.size(), 32u);
     EXPECT_TRUE(std::equal(padded.begin(), padded.end(), fw.buffer.begin()));
     EXPECT_TRUE(std::equal(bytes.begin() + 32, bytes.end(), fw.buffer.begin() + 32));
-    EXPECT_TRUE(f.host->log.Lines().empty());
+    EXPECT_TRUE(f.host->log.NewestLines().empty());
 }
 
 // A refused file replaces a good one and is named with its reason; the upgrade then finds no
@@ -164,10 +164,10 @@ TEST_F(Firmware, RefusedFileIsNamedAndNeverReachesAPort) {
         f.host->log.Clear();
         EXPECT_FALSE(Load(c.bytes));
         EXPECT_FALSE(f.host->firmware.firmwareValid);
-        ASSERT_EQ(f.host->log.Lines().size(), 1u);
-        EXPECT_NE(f.host->log.Lines()[0].find(std::string("refused: ") + c.reason + "."),
+        ASSERT_EQ(f.host->log.NewestLines().size(), 1u);
+        EXPECT_NE(f.host->log.NewestLines()[0].find(std::string("refused: ") + c.reason + "."),
                   std::string::npos)
-            << f.host->log.Lines()[0];
+            << f.host->log.NewestLines()[0];
         f.dialogs.boxes.clear();
         DoFirmwareUpgrade1Click(f.h());
         ASSERT_EQ(f.dialogs.boxes.size(), 1u);
@@ -187,7 +187,8 @@ TEST_F(Firmware, BytesAfterTheSumAreIgnoredAMissingFileIsRefused) {
     EXPECT_TRUE(Load(b));
     EXPECT_FALSE(ReadFirmwareFile(f.h(), dir / "missing.FWR"));
     EXPECT_FALSE(f.host->firmware.firmwareValid);
-    EXPECT_NE(f.host->log.Lines().back().find("refused: cannot be opened."), std::string::npos);
+    EXPECT_NE(f.host->log.NewestLines().back().find("refused: cannot be opened."),
+              std::string::npos);
 }
 
 TEST_F(Firmware, BlockTotalFollowsFirmwareEnd) {
@@ -222,7 +223,7 @@ TEST_F(Firmware, SingleBlockUpgradeEndsWithEndRequest) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1],
               (Bytes{0xBD, 0x00, 0x52, 0x53, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xCF, 0x53}));
-    EXPECT_EQ(f.host->log.Lines().back(), "> 09:30:15 Firmware 1 Upgrade Completed!");
+    EXPECT_EQ(f.host->log.NewestLines().back(), "> 09:30:15 Firmware 1 Upgrade Completed!");
     EXPECT_EQ(f.host->ch[1].OpCode, opIdle);
     EXPECT_EQ(f.host->ch[1].Busy, 0);
     EXPECT_FALSE(f.host->GaugeOf(1).red);
@@ -342,7 +343,7 @@ TEST_F(Firmware, FailureStatusStopsOnlyThatChannel) {
     Answer(2, 0x2C);
     EXPECT_EQ(f.host->ch[2].OpCode, opIdle);
     EXPECT_TRUE(f.host->GaugeOf(2).red);
-    EXPECT_EQ(f.host->log.Lines().back(), "> 09:30:15 Channel 2: Flash Memory错误！");
+    EXPECT_EQ(f.host->log.NewestLines().back(), "> 09:30:15 Channel 2: Flash Memory错误！");
     Answer(1, 0x00);
     Answer(1, 0x00);
     Answer(2, 0x00);  // a late answer on the stopped channel sends nothing
@@ -370,7 +371,7 @@ TEST_F(Firmware, BusyChannelsAreSkippedAndNamed) {
     EXPECT_EQ(f.host->ch[2].OpCode, opBlankCheck);
     // Its late answer ends the blank check and is never taken for a firmware block.
     Answer(2, 0x00);
-    EXPECT_EQ(f.host->log.Lines().back(), "> 09:30:15 Channel 2: 芯片 ：芯片为空！");
+    EXPECT_EQ(f.host->log.NewestLines().back(), "> 09:30:15 Channel 2: 芯片 ：芯片为空！");
     EXPECT_TRUE(Packets(2).empty());
     for (int ch : {1, 3}) {
         Answer(ch, 0x00);

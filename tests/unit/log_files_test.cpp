@@ -70,7 +70,7 @@ TEST_F(LogFiles, ReadsSettingsFileCases) {
         EXPECT_EQ(got.RadioGrpCreat.itemIndex, c.naming) << c.name;
         EXPECT_EQ(got.RadioGrpMod.itemIndex, c.mode) << c.name;
         EXPECT_EQ(got.EditLogName.text, c.fileName) << c.name;
-        EXPECT_TRUE(fresh.host->log.Lines().empty()) << c.name;
+        EXPECT_TRUE(fresh.host->log.NewestLines().empty()) << c.name;
     }
 }
 
@@ -100,8 +100,8 @@ TEST_F(LogFiles, UnreadableSettingsFileKeepsDefaultsAndSaysSo) {
     ReadLogSettings(f.h());
     EXPECT_TRUE(cfg().CheckBoxLog.checked);
     EXPECT_EQ(cfg().RadioGrpCreat.itemIndex, 0);
-    ASSERT_EQ(f.host->log.Lines().size(), 1u);
-    EXPECT_NE(f.host->log.Lines()[0].find("Log settings not read"), std::string::npos);
+    ASSERT_EQ(f.host->log.NewestLines().size(), 1u);
+    EXPECT_NE(f.host->log.NewestLines()[0].find("Log settings not read"), std::string::npos);
 }
 
 TEST_F(LogFiles, DialogCloseWritesSettings) {
@@ -158,7 +158,7 @@ TEST_F(LogFiles, SystemRunLogNeedsMoreThanSixLines) {
     f.host->log.AddSeparator();
     WriteRunLog(f.h());
     std::string expected;
-    for (const auto& line : f.host->log.Lines())
+    for (const auto& line : f.host->log.NewestLines())
         expected += line + "\r\n";
     EXPECT_EQ(test::ReadFileBytes(SystemLogPath()), expected);
     EXPECT_TRUE(f.dialogs.boxes.empty());
@@ -221,6 +221,43 @@ TEST_F(LogFiles, CustomerRunLogModes) {
     std::filesystem::remove(path);
     WriteRunLog(f.h());
     EXPECT_EQ(test::ReadFileBytes(path), "Tolvar Log File!\r\n");
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
+// Every kind of run log holds every line, those that left memory long ago too.
+TEST_F(LogFiles, RunLogsHoldLinesBeyondMemory) {
+    std::filesystem::create_directory(dir / "spill");
+    f.host->log.SetKeptLines(5);
+    f.host->log.SetSpillFolder(dir / "spill");
+    FillLog(97);
+    std::string all;
+    for (int i = 0; i < 97; ++i)
+        all += "> 09:30:15 line " + std::to_string(i) + "\r\n";
+    ASSERT_LT(f.host->log.NewestLines().size(), 10u);
+
+    WriteRunLog(f.h());
+    EXPECT_EQ(test::ReadFileBytes(SystemLogPath()), all);
+
+    const std::string path = dir / "customer.log";
+    cfg().RadioGrpCreat.itemIndex = 1;
+    cfg().EditLogName.text = path;
+    struct {
+        int mode;
+        const char* before;  // nullptr: no file
+        std::string after;
+    } const cases[] = {
+        {0, "old\r\n", all},
+        {1, "old\r\n", all},
+        {2, "old\r\n", "old\r\n" + all},
+        {2, nullptr, "Tolvar Log File!\r\n" + all},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        if (c.before) test::WriteFileBytes(path, c.before);
+        cfg().RadioGrpMod.itemIndex = c.mode;
+        WriteRunLog(f.h());
+        EXPECT_EQ(test::ReadFileBytes(path), c.after) << c.mode << (c.before ? " old" : " new");
+    }
     EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 

@@ -23,7 +23,7 @@ class OptionEditor : public ::testing::Test {
             actions(static_cast<CfgCPTxOptForm&>(m));
         };
         ButtonOptClick(f.h());
-        const auto& lines = f.host->log.Lines();
+        const auto& lines = f.host->log.NewestLines();
         return {lines[lines.size() - 2], lines.back()};
     }
 };
@@ -69,7 +69,7 @@ TEST_F(OptionEditor, NothingWithoutAChosenPart) {
     f.host->chip.chipSelected = false;
     ButtonOptClick(f.h());
     EXPECT_TRUE(f.dialogs.modalShown.empty());
-    EXPECT_TRUE(f.host->log.Lines().empty());
+    EXPECT_TRUE(f.host->log.NewestLines().empty());
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(PinnedIdentification, TwoUnitsLongerTextFirst) {
         const Bytes& bytes = sent[static_cast<std::size_t>(ch - 1)];
         ReceiveData(f.h(), ch, bytes.data(), bytes.size());
     }
-    EXPECT_EQ(f.host->log.Lines(),
+    EXPECT_EQ(f.host->log.NewestLines(),
               (std::vector<std::string>{"> 09:30:15 查找设备1............",
                                         "> 09:30:15 查找设备2............",
                                         "> 09:30:15 Channel 1: 找到设备：Vexlon200RNQ-V2.1!",

@@ -136,7 +136,7 @@ class ProjectFile : public ::testing::Test {
     }
 
     static bool HasLine(const Host& h, const std::string& text) {
-        for (const auto& line : h.log.Lines())
+        for (const auto& line : h.log.NewestLines())
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
@@ -158,7 +158,7 @@ TEST_F(ProjectFile, RoundTripPerFamily) {
         ChangeSettings(a);
         const std::string path = Save(a, "job.vxp");
         ASSERT_EQ(a.dialogs.boxes.back().text, "Created Project File : " + path) << c.part;
-        EXPECT_EQ(a.host->log.Lines().back(), "> 09:30:15 Created Project File : " + path);
+        EXPECT_EQ(a.host->log.NewestLines().back(), "> 09:30:15 Created Project File : " + path);
         EXPECT_EQ(test::ReadBinary(path).size(), c.size) << c.part;
 
         test::HostFixture b;
@@ -247,7 +247,7 @@ class ProjectLoadFailure : public ProjectFile {
         const auto nvm = loader.host->images.nvm;
         test::WriteBinary(dir / "bad.vxp", file);
         EXPECT_NE(LoadProject(loader.h(), dir / "bad.vxp"), kProjectOk) << what;
-        EXPECT_EQ(loader.host->log.Lines().back(), "> 09:30:15 " + verdict) << what;
+        EXPECT_EQ(loader.host->log.NewestLines().back(), "> 09:30:15 " + verdict) << what;
         EXPECT_EQ(loader.dialogs.boxes.back().text, verdict) << what;
         EXPECT_EQ(Describe(loader.h()), before) << what;
         EXPECT_TRUE(std::equal(image.begin(), image.end(), loader.host->images.image.begin()))
@@ -318,7 +318,7 @@ TEST_F(ProjectLoadFailure, OneByteCutOrAddedIsCorruption) {
 TEST_F(ProjectLoadFailure, UnreadableFileIsNamed) {
     const std::string before = Describe(loader.h());
     EXPECT_EQ(LoadProject(loader.h(), dir / "missing.vxp"), kProjectUnreadable);
-    const std::string& line = loader.host->log.Lines().back();
+    const std::string& line = loader.host->log.NewestLines().back();
     EXPECT_NE(line.find(dir / "missing.vxp"), std::string::npos);
     EXPECT_NE(line.find("No such file"), std::string::npos);
     EXPECT_EQ(loader.dialogs.boxes.back().text, line.substr(std::string("> 09:30:15 ").size()));
@@ -412,7 +412,7 @@ TEST_F(ProjectLoadFailure, StartedWithProjectShowsNoBox) {
     LoadProject(loader.h(), dir / "good.vxp");
     EXPECT_TRUE(loader.dialogs.boxes.empty());
     EXPECT_TRUE(HasLine(loader.h(), "Project File Data Has Been Corrupted!"));
-    EXPECT_EQ(loader.host->log.Lines().back().find("Project File Open Success!"),
+    EXPECT_EQ(loader.host->log.NewestLines().back().find("Project File Open Success!"),
               std::string::npos);  // the restore's report lines follow the verdict
     EXPECT_TRUE(HasLine(loader.h(), "Project File Open Success!"));
 }
@@ -489,7 +489,7 @@ TEST_F(ProjectFile, LoadButtonOpensTheDialog) {
     ASSERT_EQ(saver.dialogs.openRequests.size(), 1u);
     EXPECT_EQ(saver.dialogs.openRequests[0].title, "Open Vexlon200xx Project File");
     EXPECT_EQ(saver.dialogs.openRequests[0].filter, "Zideduvi Project Files(*.vxp)|*.vxp");
-    EXPECT_TRUE(saver.host->log.Lines().empty());
+    EXPECT_TRUE(saver.host->log.NewestLines().empty());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class ReceivePath : public ::testing::Test {
     void Deliver(int ch, const Bytes& bytes) { ReceiveData(f.h(), ch, bytes.data(), bytes.size()); }
     int FoundLines() const {
         int n = 0;
-        for (const auto& line : f.host->log.Lines())
+        for (const auto& line : f.host->log.NewestLines())
             n += line.find("找到设备：Vexlon200RNQ!") != std::string::npos;
         return n;
     }
@@ -38,14 +38,14 @@ TEST_F(ReceivePath, IdentificationSplitAtEveryByteBoundary) {
 
 TEST_F(ReceivePath, IdentificationLineAndState) {
     Deliver(3, test::Frame(test::IdentityReply("Vexlon200RNQ")));
-    EXPECT_EQ(f.host->log.Lines().back(), "> 09:30:15 Channel 3: 找到设备：Vexlon200RNQ!");
+    EXPECT_EQ(f.host->log.NewestLines().back(), "> 09:30:15 Channel 3: 找到设备：Vexlon200RNQ!");
     EXPECT_EQ(f.host->ch[3].OpCode, opIdle);
     EXPECT_EQ(f.host->ch[3].TimeoutTicks, 500);
     EXPECT_EQ(f.host->ch.DevicesFound, 1);
     EXPECT_EQ(f.host->form.InfoPanel, "Device = ??????");  // only channel 1 writes the panel
     Deliver(4, test::Frame(test::IdentityReply("Other")));
     EXPECT_EQ(f.host->form.InfoPanel, "未找到设备！");
-    EXPECT_EQ(f.host->log.Lines().back(), "> 09:30:15 Channel 4: 未找到设备!");
+    EXPECT_EQ(f.host->log.NewestLines().back(), "> 09:30:15 Channel 4: 未找到设备!");
 }
 
 TEST_F(ReceivePath, GarbageBeforeAndBetweenFramesIsDropped) {
@@ -77,7 +77,7 @@ TEST_F(ReceivePath, RunsOfDelimitersNeverMakeAReply) {
     f.host->ch[1].Busy = 1;
     Deliver(1, Bytes(50, 0xC0));
     EXPECT_EQ(f.host->ch[1].Busy, 1);
-    EXPECT_TRUE(f.host->log.Lines().empty());
+    EXPECT_TRUE(f.host->log.NewestLines().empty());
 }
 
 TEST_F(ReceivePath, BrokenFrameOnConnectedChannelIsAPacketError) {
@@ -85,7 +85,7 @@ TEST_F(ReceivePath, BrokenFrameOnConnectedChannelIsAPacketError) {
     f.host->ch[1].Busy = 1;
     Deliver(1, {0xC0, 0xDB, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 0xC0});
     EXPECT_EQ(f.host->ch[1].Busy, 0);
-    EXPECT_EQ(f.host->log.Lines().back(), "> 09:30:15 Channel 1: 数据包错误！");
+    EXPECT_EQ(f.host->log.NewestLines().back(), "> 09:30:15 Channel 1: 数据包错误！");
     EXPECT_TRUE(f.host->GaugeOf(1).red);
 }
 

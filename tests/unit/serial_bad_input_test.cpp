@@ -41,7 +41,7 @@ class SerialBadInput : public ::testing::Test {
     // The texts of channel 1's lines, without time stamp and label.
     std::vector<std::string> Lines() const {
         std::vector<std::string> out;
-        for (const auto& line : h.log.Lines()) {
+        for (const auto& line : h.log.NewestLines()) {
             const auto at = line.find(" Channel 1: ");
             if (at != std::string::npos) out.push_back(line.substr(at + 12));
         }

@@ -23,7 +23,7 @@ class Startup : public ::testing::Test {
                 {"\\Device\\VCP" + std::to_string(i), "COM" + std::to_string(i + 1)});
     }
     std::ptrdiff_t IndexOf(const std::string& piece) const {
-        const auto& lines = f.host->log.Lines();
+        const auto& lines = f.host->log.NewestLines();
         for (std::size_t i = 0; i < lines.size(); ++i)
             if (lines[i].find(piece) != std::string::npos) return static_cast<std::ptrdiff_t>(i);
         return -1;
@@ -72,7 +72,7 @@ TEST_F(Startup, MissingFirmwareIsToldBeforeTheProjectAndDiscovery) {
     std::ptrdiff_t linesAtBox = -1;
     f.dialogs.onBox = [&](const test::BoxRecord& box) {
         if (box.text == "文件\"VexlonRNQ.FWR\"没有找到，请确认！")
-            linesAtBox = static_cast<std::ptrdiff_t>(h().log.Lines().size());
+            linesAtBox = static_cast<std::ptrdiff_t>(h().log.NewestLines().size());
     };
     FormShow(h(), {(dir / "job.vxp"), "ignored"});
     const auto firmware = IndexOf("File of \"VexlonRNQ.FWR\" not Found!");
@@ -87,9 +87,9 @@ TEST_F(Startup, MissingFirmwareIsToldBeforeTheProjectAndDiscovery) {
     Timer2Timer(h());
     EXPECT_GT(IndexOf("查找设备1............"), project);
     EXPECT_FALSE(h().discoveryPending);
-    const auto lines = h().log.Lines().size();
+    const auto lines = h().log.NewestLines().size();
     Timer2Timer(h());
-    EXPECT_EQ(h().log.Lines().size(), lines);
+    EXPECT_EQ(h().log.NewestLines().size(), lines);
 }
 
 TEST_F(Startup, ExitWithFourChannelsClosesPortsOneToFourThenWritesTheRunLog) {

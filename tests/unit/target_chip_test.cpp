@@ -90,7 +90,7 @@ TEST(ChipSelection, ConfirmingAPartSetsRecordAndWindow) {
         EXPECT_EQ(f.lbEEPSize.caption, c.eepLabel);
         EXPECT_EQ(f.RadioGpVolt.itemIndex, c.voltItem);
         EXPECT_EQ(f.ChkBoxEEP.visible, c.eepSize != 0);
-        EXPECT_EQ(fx.h().log.Lines().back(),
+        EXPECT_EQ(fx.h().log.NewestLines().back(),
                   std::string("> 09:30:15 Chip \"") + c.name + "\" has been selected!");
 
         // CPT and FG parts start from erased option bytes with four cleared ones.
@@ -126,7 +126,7 @@ TEST(ChipSelection, FirstOpeningShowsFgListAndNoLeavesNothingChosen) {
     EXPECT_EQ(f.MCUNameEdit.text, "");
     EXPECT_EQ(f.lbFlashSize.caption, "128K");
     EXPECT_EQ(f.lbEEPSize.caption, "NILL");
-    EXPECT_TRUE(fx.h().log.Lines().empty());
+    EXPECT_TRUE(fx.h().log.NewestLines().empty());
 }
 
 TEST(ChipSelection, DialogClosedWithoutOkKeepsTheEarlierPartAndGroup) {
@@ -153,12 +153,12 @@ TEST(ChipSelection, ReconfirmingTheSamePartRunsNothingAgain) {
     Host& h = fx.h();
     h.images.imageLoaded = true;
     h.form.RadioGpVolt.itemIndex = 0;
-    const std::size_t lines = h.log.Lines().size();
+    const std::size_t lines = h.log.NewestLines().size();
 
     test::SelectPart(fx, "CPT2816QN24-A1 ");
     EXPECT_TRUE(h.images.imageLoaded);
     EXPECT_EQ(h.form.RadioGpVolt.itemIndex, 0);  // the set-up would have chosen 5.0 V
-    EXPECT_EQ(h.log.Lines().size(), lines);
+    EXPECT_EQ(h.log.NewestLines().size(), lines);
 
     test::SelectPart(fx, "CPT2816QN16-A1");  // another part invalidates the image
     EXPECT_FALSE(h.images.imageLoaded);

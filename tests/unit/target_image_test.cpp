@@ -27,12 +27,12 @@ struct ImageFixture : TargetFixture {
 
     void LoadFirst(const std::string& path) {
         dialogs.openAnswers.push_back(FileDialogResult{path, 5});
-        linesBefore = h().log.Lines().size();
+        linesBefore = h().log.NewestLines().size();
         FileOpenBtnClick(h());
     }
     void LoadMore(const std::string& path) {
         dialogs.openAnswers.push_back(FileDialogResult{path, 5});
-        linesBefore = h().log.Lines().size();
+        linesBefore = h().log.NewestLines().size();
         SpdBtnLoadMoreClick(h());
     }
     void LoadNvm(const std::string& path) {
@@ -48,7 +48,7 @@ struct ImageFixture : TargetFixture {
         };
     }
     std::vector<std::string> NewLines() const {
-        const auto& lines = host->log.Lines();
+        const auto& lines = host->log.NewestLines();
         return {lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end()};
     }
     unsigned Sum(std::size_t first, std::size_t last) const {
@@ -192,7 +192,7 @@ TEST(ImageBuffers, OpenDialogOffersTheObjectFileTypes) {
               "(*.Hex,*.S1*,*.Bin)|*.Hex;*.S1*;*.Bin");
     EXPECT_EQ(r.filterIndex, 5);
     EXPECT_EQ(r.defaultExtension, "*.BIN");
-    EXPECT_EQ(fx.h().log.Lines().size(), 1u);  // only the chip line: nothing was read
+    EXPECT_EQ(fx.h().log.NewestLines().size(), 1u);  // only the chip line: nothing was read
 }
 
 struct PlacementCase {
@@ -434,7 +434,7 @@ TEST(NvmBuffer, RefusedOrCancelledDataFileLeavesItAsItWas) {
         EXPECT_EQ(fx.dialogs.boxes.size(), c.name ? 1u : 0u);
         if (c.name) {
             EXPECT_EQ(fx.dialogs.boxes[0].icon, BoxIcon::Error);
-            EXPECT_NE(h.log.Lines().back().find("was not loaded"), std::string::npos);
+            EXPECT_NE(h.log.NewestLines().back().find("was not loaded"), std::string::npos);
         }
     }
 }
@@ -482,7 +482,7 @@ TEST(Saving, NvmData) {
     Host& h = fx.h();
     SaveNVMDatatoFile1Click(h);  // no data area: nothing asked, nothing written
     EXPECT_TRUE(fx.dialogs.saveRequests.empty());
-    EXPECT_EQ(h.log.Lines().back(),
+    EXPECT_EQ(h.log.NewestLines().back(),
               "> 09:30:15 There is no NVM data area to save: nothing was written.");
 
     test::SelectPart(fx, "LKS32MC088R8Tx");
@@ -506,7 +506,7 @@ TEST(Saving, AFileThatCannotBeWrittenIsReported) {
     FileSaveBtnClick(fx.h());
     ASSERT_EQ(fx.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fx.dialogs.boxes[0].icon, BoxIcon::Error);
-    EXPECT_NE(fx.h().log.Lines().back().find("File \"" + path + "\" was not saved"),
+    EXPECT_NE(fx.h().log.NewestLines().back().find("File \"" + path + "\" was not saved"),
               std::string::npos);
 }
 

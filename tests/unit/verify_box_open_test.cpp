@@ -58,7 +58,7 @@ class VerifyBoxOpen : public test::ChannelBench, public ::testing::WithParamInte
     int TimeOuts(int ch) const {
         const std::string text = "芯片 " + std::to_string(ch) + " ：操作超时！";
         int n = 0;
-        for (const auto& line : h.log.Lines())
+        for (const auto& line : h.log.NewestLines())
             n += line.size() >= text.size() &&
                  line.compare(line.size() - text.size(), text.size(), text) == 0;
         return n;
