@@ -21,7 +21,6 @@ void ConnectPorts(std::array<QtSerialPort, kMaxChannels>& ports, Host& host,
         e.receiveError = [&host, ch] { ReceiveError(host, ch); };
         e.hangup = [&host, ch] { Hangup(host, ch); };
         e.diagnostic = diagnostic;
-        e.refused = [&host](const std::string& text) { host.log.AddInfoLine(text); };
         e.information = [&host](const std::string& text) { host.log.AddInfoLine(text); };
         ports[static_cast<std::size_t>(ch - 1)].SetEvents(std::move(e));
     }

@@ -98,7 +98,7 @@ void QtSerialPort::Refuse(const char* setting, std::vector<Refusal>& refusals) {
 bool QtSerialPort::AcceptRefusals(const std::vector<Refusal>& refusals) {
     if (refusals.empty()) return true;
     const bool tolerated = ptyTolerance_ && IsPseudoTerminal();
-    const auto& sink = tolerated ? events_.diagnostic : events_.refused;
+    const auto& sink = tolerated ? events_.diagnostic : events_.information;
     for (const Refusal& r : refusals) {
         if (!sink) continue;
         if (tolerated)

@@ -30,10 +30,9 @@ class QtSerialPort final : public QObject, public SerialPort {
         // Called from Open for a line setting a pseudo-terminal refused (it has no DTR or RTS);
         // the port is open all the same.
         std::function<void(const std::string&)> diagnostic;
-        // Called from Open for a line setting a serial device refused; the port stays closed,
-        // so that a unit is never driven at other settings than the link's.
-        std::function<void(const std::string&)> refused;
-        // Called from Open with advice for the operator's information log.
+        // Called from Open with a line for the operator's information log: a line setting a
+        // serial device refused (the port then stays closed, so that a unit is never driven at
+        // other settings than the link's), or advice on the port.
         std::function<void(const std::string&)> information;
     };
 

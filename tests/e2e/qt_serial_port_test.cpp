@@ -26,10 +26,8 @@ class QtSerialPortTest : public ::testing::Test {
         port.SetEvents({[this](const std::uint8_t* d, std::size_t n) {
                             received.insert(received.end(), d, d + n);
                         },
-                        [this] { ++receiveErrors; },
-                        [this] { ++hangups; },
+                        [this] { ++receiveErrors; }, [this] { ++hangups; },
                         [this](const std::string& text) { diagnostics.push_back(text); },
-                        {},
                         [this](const std::string& text) { information.push_back(text); }});
         port.SetName(pty.Path());
     }
@@ -64,26 +62,23 @@ TEST_F(QtSerialPortTest, OpensWithTheLineSettingsAndCarriesEveryByteValueBothWay
 // A serial device is held to every line setting: one it refuses keeps the port closed, named
 // with the setting, where a pseudo-terminal is used without its modem lines.
 TEST_F(QtSerialPortTest, ADeviceThatRefusesASettingIsNotUsed) {
-    std::vector<std::string> refused;
-    QtSerialPort::Events e = port.GetEvents();
-    e.refused = [&](const std::string& text) { refused.push_back(text); };
-    port.SetEvents(e);
     port.SetPseudoTerminalTolerance(false);
     EXPECT_FALSE(port.Open());
     EXPECT_FALSE(port.IsOpen());
-    ASSERT_EQ(refused.size(), 2u);
-    EXPECT_EQ(refused[0].rfind("Port " + pty.Path() + " refused DTR off (", 0), 0u) << refused[0];
-    EXPECT_NE(refused[0].find("and is not used!"), std::string::npos);
-    EXPECT_EQ(refused[1].rfind("Port " + pty.Path() + " refused RTS off (", 0), 0u);
+    ASSERT_EQ(information.size(), 2u);
+    EXPECT_EQ(information[0].rfind("Port " + pty.Path() + " refused DTR off (", 0), 0u)
+        << information[0];
+    EXPECT_NE(information[0].find("and is not used!"), std::string::npos);
+    EXPECT_EQ(information[1].rfind("Port " + pty.Path() + " refused RTS off (", 0), 0u);
     EXPECT_TRUE(diagnostics.empty());
     const std::uint8_t byte = 0x55;
     EXPECT_FALSE(port.Write(&byte, 1));
     EXPECT_TRUE(pty.Receive(1, 100).empty());
 
     port.SetPseudoTerminalTolerance(true);
-    refused.clear();
+    information.clear();
     EXPECT_TRUE(port.Open());
-    EXPECT_TRUE(refused.empty());
+    EXPECT_TRUE(information.empty());
     EXPECT_EQ(diagnostics.size(), 2u);
 }
 
@@ -141,7 +136,6 @@ TEST_F(QtSerialPortTest, BytesKeepComingWhileAHandlerRunsANestedEventLoop) {
                         PumpUntil([&] { return received.size() == 2; }, 2000);
                         inHandler = false;
                     },
-                    {},
                     {},
                     {},
                     {},
