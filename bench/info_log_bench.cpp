@@ -4,7 +4,9 @@
 // as a result log. Prints the process's resident memory as the runs go on and the time of each
 // result-log save, to show that memory stays flat and each save stays fast.
 //
-// Usage: info_log_bench [results]   (100000 by default)
+// Usage: info_log_bench [results] [--keep-all]
+//   results: 100000 by default; --keep-all: memory keeps every line, as it did before the log
+//   was bounded, for comparison.
 #include <time.h>
 
 #include <algorithm>
@@ -163,6 +165,7 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 
 int main(int argc, char** argv) {
     const long results = argc > 1 ? std::atol(argv[1]) : 100000;
+    const bool keepAll = argc > 2 && std::string(argv[2]) == "--keep-all";
     std::random_device rd;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("vexlon-info-log-bench-" + std::to_string(rd()));
@@ -172,8 +175,9 @@ int main(int argc, char** argv) {
     {
         Shift shift(folder.string());
         Host& h = *shift.host;
+        if (keepAll) h.log.SetKeptLines(static_cast<std::size_t>(-1) / 2);
         std::printf("%9s %12s %10s %10s %12s %10s\n", "results", "log lines", "in memory", "VmRSS",
-                    "VmHWM", "log MB");
+                    "VmHWM", "result log MB");
         const auto report = [&](long done) {
             std::error_code ec;
             std::uintmax_t bytes = 0;
