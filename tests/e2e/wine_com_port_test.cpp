@@ -38,6 +38,7 @@ std::vector<SerialDevice> ReadTable(const QString& path) {
     return ParseSerialTable(std::string_view(text.constData(), text.size())).devices;
 }
 
+// One Wine prefix for the suite: making one takes half a minute.
 class WineComPort : public Cli {
   protected:
     void SetUp() override {
@@ -49,24 +50,75 @@ class WineComPort : public Cli {
         if (!QFileInfo(WinePrefix::Loader()).isExecutable())
             GTEST_SKIP() << "no Wine loader at " << WinePrefix::Loader().toStdString()
                          << " (set VEXLON_WINE)";
+        if (!wine) {
+            prefixDir = std::make_unique<QTemporaryDir>();
+            ASSERT_TRUE(prefixDir->isValid());
+            auto made = std::make_unique<WinePrefix>(prefixDir->path());
+            std::string error;
+            ASSERT_TRUE(made->Create(error)) << error;
+            wine = std::move(made);
+        }
+    }
+    static void TearDownTestSuite() {
+        wine.reset();
+        prefixDir.reset();
+    }
+
+    // Runs the Windows simulator to its end.
+    CliRun RunSim(const QStringList& args) {
+        QProcess process;
+        wine->Start(process, simExe, args);
+        CliRun run;
+        run.finished =
+            process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+        if (!run.finished) process.kill();
+        process.waitForFinished();
+        run.exitCode = process.exitCode();
+        run.out = process.readAllStandardOutput().toStdString();
+        run.err = process.readAllStandardError().toStdString();
+        return run;
     }
 
     QString simExe;
+    static inline std::unique_ptr<QTemporaryDir> prefixDir;
+    static inline std::unique_ptr<WinePrefix> wine;
 };
+
+TEST_F(WineComPort, WindowsSimulatorRefusesUnsoundPairs) {
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "on Windows each unit is served on a virtual COM-port pair"},
+        {{"--com-pair", "COM10"}, 2, "--com-pair wants HOSTEND:SIMEND"},
+        {{"--com-pair", "COM10:\\\\.\\COM11"}, 2, "--com-pair wants HOSTEND:SIMEND"},
+        {{"--com-pair", "COM10:com10"}, 2, "the host's end and the simulator's end are one port"},
+        {{"--com-pair", "COM10:COM11", "--com-pair", "COM11:COM12"}, 2, "COM11 is named twice"},
+        {{"--units", "2", "--com-pair", "COM10:COM11"}, 2, "--units 2 but 1 --com-pair given"},
+        {{"--com-pair", "COM10:COM11", "--fault", "2:no-reply"}, 2, "names unit 2 but only 1"},
+        // A port that is not there stops the simulator before it serves any unit.
+        {{"--com-pair", "COM20:COM21"}, 1, "vexlon-sim: unit 1: COM21: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = RunSim(c.args);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+        EXPECT_FALSE(Has(r.out, "serial device table")) << r.out;
+    }
+}
 
 TEST_F(WineComPort, WindowsSimulatorServesAutoRunOverComPortPair) {
     PtyRelay pair;
     ASSERT_TRUE(pair.Running());
-    QTemporaryDir prefixDir;
-    ASSERT_TRUE(prefixDir.isValid());
-    WinePrefix wine(prefixDir.path());
     std::string error;
-    ASSERT_TRUE(wine.Create(error)) << error;
-    ASSERT_TRUE(wine.MapPort("COM11", pair.End(0), error)) << error;
+    ASSERT_TRUE(wine->MapPort("COM11", pair.End(0), error)) << error;
 
     const QString simTable = File("sim.table");
     QProcess windowsSim;
-    wine.Start(
+    wine->Start(
         windowsSim, simExe,
         {"--com-pair", "COM10:COM11", "--no-pace", "--table", WinePrefix::WindowsPath(simTable)});
     ASSERT_TRUE(AwaitFile(simTable, windowsSim, 120000)) << windowsSim.readAll().toStdString();
@@ -99,9 +151,9 @@ TEST_F(WineComPort, WindowsSimulatorServesAutoRunOverComPortPair) {
         QRegularExpression("unit 1 carried (\\d+) bytes from the host and (\\d+) to it")
             .match(QString::fromStdString(out));
     ASSERT_TRUE(carried.hasMatch()) << out;
-    // The 64-KB image went to the unit, and the unit answered.
+    // The 64-KB image went to the unit, and the verify read it back.
     EXPECT_GT(carried.captured(1).toLongLong(), 0x10000) << out;
-    EXPECT_GT(carried.captured(2).toLongLong(), 0) << out;
+    EXPECT_GT(carried.captured(2).toLongLong(), 0x10000) << out;
     EXPECT_FALSE(QFile::exists(simTable));
 
     ASSERT_TRUE(r.finished) << r.err;
