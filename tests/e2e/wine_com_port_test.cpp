@@ -163,5 +163,35 @@ TEST_F(WineComPort, WindowsSimulatorServesAutoRunOverComPortPair) {
     EXPECT_EQ(r.json["totals"].toObject()["onlineCounter"].toInt(), 1) << r.out;
 }
 
+// A unit that hangs up closes its COM port while a read is outstanding there; the server goes
+// on and still stops cleanly.
+TEST_F(WineComPort, WindowsSimulatorClosesItsPortOnHangUp) {
+    PtyRelay pair;
+    ASSERT_TRUE(pair.Running());
+    std::string error;
+    ASSERT_TRUE(wine->MapPort("COM11", pair.End(0), error)) << error;
+    const QString simTable = File("sim.table");
+    QProcess windowsSim;
+    wine->Start(windowsSim, simExe,
+                {"--com-pair", "COM10:COM11", "--no-pace", "--fault", "1:hangup-at-step:1",
+                 "--table", WinePrefix::WindowsPath(simTable)});
+    ASSERT_TRUE(AwaitFile(simTable, windowsSim, 120000)) << windowsSim.readAll().toStdString();
+    ASSERT_TRUE(
+        WriteFile("host.table", "\\Device\\VCP0=" + QByteArray::fromStdString(pair.End(1)) + "\n"));
+    const CliRun r = RunCli({"read-id", "--serial-table", File("host.table")}, dir.path(), 60000);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(windowsSim.processId()), SIGINT), 0);
+    const bool stopped = windowsSim.waitForFinished(60000);
+    const std::string out = windowsSim.readAllStandardOutput().toStdString();
+    if (!stopped) windowsSim.kill();
+    ASSERT_TRUE(stopped) << out;
+    EXPECT_EQ(windowsSim.exitCode(), 0) << out;
+    EXPECT_TRUE(Has(out, "vexlon-sim: unit 1 hung up (hangup-at-step)")) << out;
+    EXPECT_TRUE(Has(out, "vexlon-sim: stopped")) << out;
+    // The host found no unit: the one it asked went before answering.
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_NE(r.exitCode, 0) << r.out;
+}
+
 }  // namespace
 }  // namespace vexlon::test
