@@ -7,12 +7,18 @@ namespace vexlon::sim {
 std::string HelpText() {
     return R"(Usage: vexlon-sim [options]
 
-Serves simulated Vexlon200RNQ programmer units on pseudo-terminals, one unit per terminal, and
-writes a serial device table that tells the host where they are. Runs until interrupted
-(Ctrl+C, SIGINT or SIGTERM), then removes the table.
+Serves simulated Vexlon200RNQ programmer units on pseudo-terminals, one unit per terminal (on
+Windows, on the far ends of virtual COM-port pairs, one unit per pair), and writes a serial
+device table that tells the host where they are. Runs until interrupted (Ctrl+C, SIGINT or
+SIGTERM; on Windows Ctrl+C, Ctrl+Break or closing the console), then removes the table.
 
 Options:
-  --units N           serve N units, 1 to 8 (default 8)
+  --units N           serve N units, 1 to 8 (default 8; on Windows, one per --com-pair)
+  --com-pair HOSTEND:SIMEND
+                      Windows only, and needed there: serve a unit on the COM port SIMEND, one
+                      end of a virtual COM-port pair (com0com or another driver), for the host
+                      on the pair's other end HOSTEND, e.g. COM10:COM11; once per unit, in unit
+                      order. The table names HOSTEND
   --pace              carry bytes no faster than a 1,000,000 baud line with 8 data bits, no
                       parity and 2 stop bits does: 11 microseconds a byte (the default)
   --no-pace           carry bytes as fast as the terminals take them (for tests)
@@ -30,7 +36,7 @@ Options:
                       milliseconds (default 2000; 0: never); each part's run sends its run
                       reports
   --table PATH        write the serial device table to PATH (default: serial-devices.table in
-                      a fresh folder in the temporary directory, $TMPDIR)
+                      a fresh folder in the temporary directory, $TMPDIR; %TEMP% on Windows)
   --event-log PATH    write one line per request a unit takes to PATH, "unit N REQUEST" with
                       the request names below, as soon as the unit has taken it
   --write-firmware PATH
@@ -40,14 +46,15 @@ Options:
 
 Fault kinds carried out by the server:
   hangup-after:SECONDS
-                      the unit's terminal closes SECONDS (fractions allowed) after the unit
+                      the unit's port closes SECONDS (fractions allowed) after the unit
                       first hears from the host, as when a USB cable is pulled
-  hangup-at-step:N    the terminal closes when the N-th request frame arrives, instead of the
+  hangup-at-step:N    the port closes when the N-th request frame arrives, instead of the
                       unit answering it; the sync frame of the device search is step 1
 )" + ModelFaultHelp() +
            R"(
-The serial device table holds one line per unit, "\Device\VCP<n>=<terminal>" with n from 0.
-Start the host with the environment variable VEXLON_SERIAL_TABLE set to the table's path.
+The serial device table holds one line per unit, "\Device\VCP<n>=<terminal>" (on Windows
+"\Device\VCP<n>=<HOSTEND>") with n from 0. Start the host with the environment variable
+VEXLON_SERIAL_TABLE set to the table's path.
 )";
 }
 

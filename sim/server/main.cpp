@@ -1,4 +1,5 @@
-// vexlon-sim: programmer units on pseudo-terminals, for training, demonstrations and tests.
+// vexlon-sim: programmer units on pseudo-terminals (on Windows, on virtual COM-port pairs), for
+// training, demonstrations and tests.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,10 +11,36 @@
 #include "stop_signal.h"
 #include "table_file.h"
 #include "unit_factory.h"
+#ifdef _WIN32
+#include "com_port.h"
+#else
+#include "pseudo_terminal.h"
+#endif
 
 using namespace vexlon::sim;
 
 namespace {
+
+// The port unit number (1-based) is served on.
+std::unique_ptr<UnitPort> MakePort(const SimOptions& options, int number) {
+#ifdef _WIN32
+    const ComPair& pair = options.comPairs[static_cast<std::size_t>(number - 1)];
+    return std::make_unique<ComPort>(pair.simEnd, pair.hostEnd);
+#else
+    (void)options;
+    (void)number;
+    return std::make_unique<PseudoTerminal>();
+#endif
+}
+
+void SayWhereServed(int number, const UnitPort& port, const std::string& device) {
+    if (port.ServedName() == port.HostName())
+        std::printf("vexlon-sim: unit %d on %s (%s)\n", number, port.HostName().c_str(),
+                    device.c_str());
+    else
+        std::printf("vexlon-sim: unit %d on %s, the host's end %s (%s)\n", number,
+                    port.ServedName().c_str(), port.HostName().c_str(), device.c_str());
+}
 
 int Fail(const std::string& message, int code) {
     std::fprintf(stderr, "vexlon-sim: %s\n", message.c_str());
@@ -42,18 +69,18 @@ int main(int argc, char** argv) {
         if (!log) return Fail("cannot write the event log " + options.eventLogPath, 1);
         std::fclose(log);
     }
-    const int stopFd = InstallStopSignals();
-    if (stopFd < 0) return Fail("cannot watch for stop signals", 1);
+    StopWatch stop{};
+    if (!InstallStopSignals(stop)) return Fail("cannot watch for stop signals", 1);
 
     std::vector<std::unique_ptr<ServedUnit>> units;
     std::vector<vexlon::SerialDevice> devices;
     for (int n = 1; n <= options.units; ++n) {
-        auto unit = std::make_unique<ServedUnit>(
-            n, MakeUnit(n, options), HangupFaultsOf(options, n), options.pace, options.latencyMs);
+        auto unit = std::make_unique<ServedUnit>(n, MakePort(options, n), MakeUnit(n, options),
+                                                 HangupFaultsOf(options, n), options.pace,
+                                                 options.latencyMs);
         if (!unit->Open(error)) return Fail("unit " + std::to_string(n) + ": " + error, 1);
-        devices.push_back({"\\Device\\VCP" + std::to_string(n - 1), unit->PortPath()});
-        std::printf("vexlon-sim: unit %d on %s (%s)\n", n, unit->PortPath().c_str(),
-                    devices.back().deviceName.c_str());
+        devices.push_back({"\\Device\\VCP" + std::to_string(n - 1), unit->Port().HostName()});
+        SayWhereServed(n, unit->Port(), devices.back().deviceName);
         units.push_back(std::move(unit));
     }
     if (options.latencyMs > 0)
@@ -68,7 +95,7 @@ int main(int argc, char** argv) {
                 table.Path().c_str());
     std::fflush(stdout);
 
-    const bool served = Serve(units, stopFd);
+    const bool served = Serve(units, stop);
     table.Remove();
     for (const auto& unit : units)
         std::printf("vexlon-sim: unit %d carried %llu bytes from the host and %llu to it\n",

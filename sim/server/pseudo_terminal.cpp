@@ -51,6 +51,17 @@ bool PseudoTerminal::Open(std::string& error) {
     return true;
 }
 
+std::size_t PseudoTerminal::Read(std::uint8_t* buffer, std::size_t size) {
+    const ssize_t n = ::read(master_, buffer, size);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;  // EAGAIN, or EIO while no host has it open
+}
+
+PortWrite PseudoTerminal::Write(const std::uint8_t* data, std::size_t size) {
+    const ssize_t n = ::write(master_, data, size);
+    if (n < 0) return {0, errno == EAGAIN};
+    return {static_cast<std::size_t>(n), false};
+}
+
 std::size_t PseudoTerminal::Unread() const {
     int queued = 0;
     if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &queued) != 0 || queued < 0) return 0;

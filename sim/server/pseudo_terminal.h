@@ -6,26 +6,30 @@
 #include <cstddef>
 #include <string>
 
+#include "unit_port.h"
+
 namespace vexlon::sim {
 
-class PseudoTerminal {
+class PseudoTerminal final : public UnitPort {
   public:
     PseudoTerminal() = default;
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-    ~PseudoTerminal() { Close(); }
+    ~PseudoTerminal() override { Close(); }
 
     // Opens a master (non-blocking) and its slave in raw mode, so bytes pass unchanged.
-    bool Open(std::string& error);
-    void Close();
-    bool IsOpen() const { return master_ >= 0; }
-    int Master() const { return master_; }
-    // The device path the host opens, e.g. /dev/pts/4.
-    const std::string& SlavePath() const { return path_; }
-    // Bytes written to the host that no one has read yet.
-    std::size_t Unread() const;
-    // Drops the bytes no one has read.
-    void DropUnread();
+    bool Open(std::string& error) override;
+    void Close() override;
+    bool IsOpen() const override { return master_ >= 0; }
+    // The slave's device path, e.g. /dev/pts/4: the host and the server name it alike.
+    const std::string& HostName() const override { return path_; }
+    const std::string& ServedName() const override { return path_; }
+
+    std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
+    PortWrite Write(const std::uint8_t* data, std::size_t size) override;
+    std::size_t Unread() const override;
+    void DropUnread() override;
+    int PollFd() const override { return master_; }
 
   private:
     int master_ = -1;

@@ -1,10 +1,6 @@
 #include "served_unit.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 namespace vexlon::sim {
@@ -12,7 +8,7 @@ namespace vexlon::sim {
 namespace {
 
 constexpr std::uint8_t kFrameEnd = 0xC0;
-// A host that writes faster than the line carries is held back by the terminal's buffer, as
+// A host that writes faster than the line carries is held back by the port's buffer, as
 // a real line would hold it back, once this much waits for the unit.
 constexpr std::size_t kRxLimit = 4096;
 // Paced bytes move in batches, so the server does not wake for every byte.
@@ -25,11 +21,13 @@ constexpr std::uint64_t kStillUnheardUs = 100'000;
 
 }  // namespace
 
-ServedUnit::ServedUnit(int number, std::unique_ptr<UnitEndpoint> unit, HangupFaults faults,
-                       bool pace, unsigned latencyMs)
+ServedUnit::ServedUnit(int number, std::unique_ptr<UnitPort> port,
+                       std::unique_ptr<UnitEndpoint> unit, HangupFaults faults, bool pace,
+                       unsigned latencyMs)
     : number_(number),
       unit_(std::move(unit)),
       faults_(faults),
+      port_(std::move(port)),
       rxPacer_(pace),
       txPacer_(pace),
       adapter_(latencyMs) {
@@ -40,25 +38,22 @@ ServedUnit::ServedUnit(int number, std::unique_ptr<UnitEndpoint> unit, HangupFau
     };
 }
 
-short ServedUnit::PollEvents() const {
-    short events = 0;
-    if (rx_.size() < kRxLimit) events |= POLLIN;
-    if (txBlocked_) events |= POLLOUT;
-    return events;
+bool ServedUnit::WantsBytes() const {
+    return rx_.size() < kRxLimit;
 }
 
-void ServedUnit::OnPoll(short revents, std::uint64_t nowUs) {
+void ServedUnit::OnReady(bool bytes, bool room, std::uint64_t nowUs) {
     nowUs_ = nowUs;
     if (!Live()) return;
-    if (revents & POLLOUT) txBlocked_ = false;
-    if (revents & POLLIN) ReadFromHost(nowUs);
+    if (room) txBlocked_ = false;
+    if (bytes) ReadFromHost(nowUs);
 }
 
 void ServedUnit::ReadFromHost(std::uint64_t nowUs) {
     std::uint8_t buffer[4096];
     while (rx_.size() < kRxLimit) {
-        const ssize_t n = ::read(pty_.Master(), buffer, sizeof buffer);
-        if (n <= 0) break;  // EAGAIN, or EIO while no host has the port open
+        const std::size_t n = port_->Read(buffer, sizeof buffer);
+        if (n == 0) break;
         if (rx_.empty()) rxPacer_.Arrived(nowUs);
         rx_.insert(rx_.end(), buffer, buffer + n);
         if (!contacted_) {
@@ -83,7 +78,7 @@ void ServedUnit::Service(std::uint64_t nowUs) {
 }
 
 void ServedUnit::DropUnheard(std::uint64_t nowUs) {
-    if (pty_.Unread() == 0) {
+    if (port_->Unread() == 0) {
         // Bytes that were waiting are gone: a host reads the port again.
         if (unreadSinceUs_ != 0) unheard_ = false;
         unreadSinceUs_ = 0;
@@ -91,7 +86,7 @@ void ServedUnit::DropUnheard(std::uint64_t nowUs) {
     }
     if (unreadSinceUs_ == 0) unreadSinceUs_ = nowUs | 1;
     if (nowUs < unreadSinceUs_ + UnheardAfterUs()) return;
-    pty_.DropUnread();
+    port_->DropUnread();
     tx_.clear();
     adapter_.Clear();
     txBlocked_ = false;
@@ -141,14 +136,14 @@ void ServedUnit::WriteToHost(std::uint64_t nowUs) {
     adapter_.Take(carried, nowUs);
     adapter_.Advance(nowUs);
     while (adapter_.Ready() > 0) {
-        const ssize_t n = ::write(pty_.Master(), tx_.data(), adapter_.Ready());
-        if (n < 0) {
-            if (errno == EAGAIN) txBlocked_ = true;
+        const PortWrite written = port_->Write(tx_.data(), adapter_.Ready());
+        if (written.taken == 0) {
+            txBlocked_ = written.full;
             return;
         }
-        tx_.erase(tx_.begin(), tx_.begin() + n);
-        adapter_.HandedOn(static_cast<std::size_t>(n));
-        toHost_ += static_cast<std::uint64_t>(n);
+        tx_.erase(tx_.begin(), tx_.begin() + static_cast<std::ptrdiff_t>(written.taken));
+        adapter_.HandedOn(written.taken);
+        toHost_ += written.taken;
     }
 }
 
@@ -177,7 +172,7 @@ std::uint64_t ServedUnit::NextWakeUs() const {
 }
 
 void ServedUnit::HangUp(const char* why) {
-    pty_.Close();
+    port_->Close();
     rx_.clear();
     tx_.clear();
     adapter_.Clear();

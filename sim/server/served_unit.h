@@ -1,6 +1,7 @@
-// One simulated unit served on its own pseudo-terminal: the bytes between the terminal and the
-// unit, paced at line rate when asked and, towards the host, passed through the model of a USB
-// serial adapter when it has a latency timer; and the hang-up faults, which close the terminal.
+// One simulated unit served on its own port (a pseudo-terminal, or on Windows a virtual COM port):
+// the bytes between the port and the unit, paced at line rate when asked and, towards the host,
+// passed through the model of a USB serial adapter when it has a latency timer; and the hang-up
+// faults, which close the port.
 #pragma once
 
 #include <cstddef>
@@ -10,27 +11,28 @@
 #include <vector>
 
 #include "line_pacer.h"
-#include "pseudo_terminal.h"
 #include "sim_options.h"
 #include "unit_endpoint.h"
+#include "unit_port.h"
 #include "usb_adapter.h"
 
 namespace vexlon::sim {
 
 class ServedUnit {
   public:
-    ServedUnit(int number, std::unique_ptr<UnitEndpoint> unit, HangupFaults faults, bool pace,
-               unsigned latencyMs);
+    ServedUnit(int number, std::unique_ptr<UnitPort> port, std::unique_ptr<UnitEndpoint> unit,
+               HangupFaults faults, bool pace, unsigned latencyMs);
 
-    bool Open(std::string& error) { return pty_.Open(error); }
+    bool Open(std::string& error) { return port_->Open(error); }
     int Number() const { return number_; }
-    const std::string& PortPath() const { return pty_.SlavePath(); }
-    bool Live() const { return pty_.IsOpen(); }
+    const UnitPort& Port() const { return *port_; }
+    bool Live() const { return port_->IsOpen(); }
 
-    // The descriptor to poll and what to wait for; -1 once hung up.
-    int Fd() const { return pty_.Master(); }
-    short PollEvents() const;
-    void OnPoll(short revents, std::uint64_t nowUs);
+    // What the server waits on the port for: bytes from the host, room towards it.
+    bool WantsBytes() const;
+    bool WaitsForRoom() const { return txBlocked_; }
+    // The wait has ended with bytes from the host, or room towards it, perhaps there.
+    void OnReady(bool bytes, bool room, std::uint64_t nowUs);
     // Moves bytes that are due, lets the unit's time run and carries out due faults.
     void Service(std::uint64_t nowUs);
     // The next time Service has something to do; UnitEndpoint::kNever when only bytes from the
@@ -57,13 +59,13 @@ class ServedUnit {
     int number_;
     std::unique_ptr<UnitEndpoint> unit_;
     HangupFaults faults_;
-    PseudoTerminal pty_;
+    std::unique_ptr<UnitPort> port_;
     LinePacer rxPacer_;
     LinePacer txPacer_;
     UsbAdapter adapter_;
     std::vector<std::uint8_t> rx_;     // from the host, waiting for the line
     std::vector<std::uint8_t> tx_;     // from the unit, in the adapter or waiting for the line
-    bool txBlocked_ = false;           // the terminal's buffer is full
+    bool txBlocked_ = false;           // the port's buffer is full
     std::uint64_t unreadSinceUs_ = 0;  // when bytes to the host were first seen waiting; 0: none
     bool unheard_ = false;             // no host has read for a while
     std::uint64_t nowUs_ = 0;          // the time of the current turn, for bytes the unit transmits

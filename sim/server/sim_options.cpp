@@ -1,5 +1,7 @@
 #include "sim_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -74,6 +76,61 @@ std::string ReadFault(const std::string& text, FaultOption& fault) {
     return {};
 }
 
+// A COM port's name as Windows and a virtual-port driver make them: COM10, CNCA0.
+bool IsPortName(const std::string& name) {
+    if (name.empty() || name.size() > 32) return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    return true;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+std::string ReadComPair(const std::string& text, std::vector<ComPair>& pairs) {
+    const std::size_t colon = text.find(':');
+    ComPair pair;
+    if (colon != std::string::npos) {
+        pair.hostEnd = text.substr(0, colon);
+        pair.simEnd = text.substr(colon + 1);
+    }
+    if (!IsPortName(pair.hostEnd) || !IsPortName(pair.simEnd))
+        return "--com-pair wants HOSTEND:SIMEND, two port names such as COM10:COM11, got '" + text +
+               "'";
+    if (pairs.size() == static_cast<std::size_t>(kMaxUnits))
+        return "--com-pair: at most 8 pairs, one per unit";
+    for (const ComPair& p : pairs)
+        for (const std::string* name : {&pair.hostEnd, &pair.simEnd})
+            if (SameName(*name, p.hostEnd) || SameName(*name, p.simEnd))
+                return "--com-pair: " + *name + " is named twice";
+    if (SameName(pair.hostEnd, pair.simEnd))
+        return "--com-pair: the host's end and the simulator's end are one port in '" + text + "'";
+    pairs.push_back(pair);
+    return {};
+}
+
+// The number of units follows the pairs; on Windows there is nothing else to serve them on.
+std::string SettleUnitsOnPairs(SimOptions& o) {
+#ifdef _WIN32
+    if (o.comPairs.empty()) {
+        if (o.help || !o.firmwarePath.empty()) return {};
+        return "on Windows each unit is served on a virtual COM-port pair: name them with "
+               "--com-pair HOSTEND:SIMEND, once per unit";
+    }
+#endif
+    if (o.comPairs.empty()) return {};
+    const int pairs = static_cast<int>(o.comPairs.size());
+    if (o.unitsGiven && o.units != pairs)
+        return "--units " + std::to_string(o.units) + " but " + std::to_string(pairs) +
+               " --com-pair given: one pair serves one unit";
+    o.units = pairs;
+    return {};
+}
+
 // Takes the value of an option given as "--name value" or "--name=value".
 bool TakeValue(int argc, const char* const* argv, int& i, const std::string& arg,
                const std::string& name, std::string& value) {
@@ -101,6 +158,13 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
     } else if (TakeValue(argc, argv, i, arg, "--units", v)) {
         if (!ReadNumber(v, o.units) || o.units < 1 || o.units > kMaxUnits)
             return "--units must be 1 to 8, got '" + v + "'";
+        o.unitsGiven = true;
+    } else if (TakeValue(argc, argv, i, arg, "--com-pair", v)) {
+#ifndef _WIN32
+        return "--com-pair is for Windows, where units are served on virtual COM-port pairs; "
+               "here each unit gets a pseudo-terminal of its own, so leave it out";
+#endif
+        if (std::string e = ReadComPair(v, o.comPairs); !e.empty()) return e;
     } else if (TakeValue(argc, argv, i, arg, "--chip-state", v)) {
         if (!ReadChipState(v, o.chipState))
             return "--chip-state must be blank, programmed, read-protected or write-protected";
@@ -134,6 +198,7 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
 std::string ParseSimOptions(int argc, const char* const* argv, SimOptions& options) {
     for (int i = 1; i < argc; ++i)
         if (std::string e = ReadOption(argc, argv, i, options); !e.empty()) return e;
+    if (std::string e = SettleUnitsOnPairs(options); !e.empty()) return e;
     for (const FaultOption& f : options.faults)
         if (f.unit > options.units)
             return "--fault names unit " + std::to_string(f.unit) + " but only " +

@@ -24,8 +24,16 @@ struct HangupFaults {
     std::optional<unsigned> atStep;        // instead of answering the N-th request
 };
 
+// --com-pair HOSTEND:SIMEND: a virtual COM-port pair (Windows) whose far end serves a unit.
+struct ComPair {
+    std::string hostEnd;  // the port the host opens, named in the serial device table
+    std::string simEnd;   // the port the server opens
+};
+
 struct SimOptions {
     int units = 8;
+    bool unitsGiven = false;
+    std::vector<ComPair> comPairs;  // one per unit, in unit order
     bool pace = true;
     // The latency timer of the modelled USB serial adapter, in milliseconds; 0: no adapter.
     unsigned latencyMs = 0;

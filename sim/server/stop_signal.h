@@ -1,9 +1,16 @@
-// SIGINT and SIGTERM as a readable descriptor, so the server's poll loop ends cleanly on them.
+// The stop requests (Ctrl+C; SIGINT and SIGTERM on POSIX systems, Ctrl+Break and the console
+// closing on Windows) as something the server's wait watches, so its loop ends cleanly on them.
 #pragma once
 
 namespace vexlon::sim {
 
-// Installs the handlers; returns the descriptor that becomes readable on a stop signal, or -1.
-int InstallStopSignals();
+#ifdef _WIN32
+using StopWatch = void*;  // an event, signalled on a stop request
+#else
+using StopWatch = int;  // a descriptor that becomes readable on a stop request
+#endif
+
+// Installs the handlers; false when they could not be.
+bool InstallStopSignals(StopWatch& watch);
 
 }  // namespace vexlon::sim

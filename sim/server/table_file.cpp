@@ -1,6 +1,11 @@
 #include "table_file.h"
 
+#ifdef _WIN32
+#include <filesystem>
+#include <random>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +18,35 @@ namespace vexlon::sim {
 
 namespace {
 
+#ifdef _WIN32
+// A fresh folder in the user's temporary folder (%TEMP%).
+bool MakeOwnFolder(std::string& folder, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        error = "no temporary folder: " + ec.message();
+        return false;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vexlon-sim-%08x", static_cast<unsigned>(random()));
+        const std::filesystem::path candidate = base / name;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            folder = candidate.string();
+            return true;
+        }
+        if (ec) break;
+    }
+    error = (base / "vexlon-sim-*").string() + ": " + (ec ? ec.message() : "no free name");
+    return false;
+}
+
+void RemoveFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::remove(folder, ec);
+}
+#else
 bool MakeOwnFolder(std::string& folder, std::string& error) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : P_tmpdir) + "/vexlon-sim-XXXXXX";
@@ -23,6 +57,11 @@ bool MakeOwnFolder(std::string& folder, std::string& error) {
     folder = pattern;
     return true;
 }
+
+void RemoveFolder(const std::string& folder) {
+    ::rmdir(folder.c_str());
+}
+#endif
 
 }  // namespace
 
@@ -55,7 +94,7 @@ bool TableFile::Write(const std::string& path, const std::vector<SerialDevice>& 
 
 void TableFile::Remove() {
     if (!path_.empty()) std::remove(path_.c_str());
-    if (!ownFolder_.empty()) ::rmdir(ownFolder_.c_str());
+    if (!ownFolder_.empty()) RemoveFolder(ownFolder_);
     path_.clear();
     ownFolder_.clear();
 }

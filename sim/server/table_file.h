@@ -1,6 +1,7 @@
 // The serial device table the host reads to find the simulated units: one
-// "\Device\VCP<n>=<pseudo-terminal>" line per unit, written whole (to a temporary file that is
-// then renamed) so a reader never sees half of it, and removed when the server stops.
+// "\Device\VCP<n>=<port>" line per unit (a pseudo-terminal, or the host's COM port on Windows),
+// written whole (to a temporary file that is then renamed) so a reader never sees half of it, and
+// removed when the server stops.
 #pragma once
 
 #include <string>

@@ -37,6 +37,8 @@ TEST(Simulator, RejectsUnsoundOptions) {
         {{"--latency-timer", "256"}, "--latency-timer wants milliseconds, 0 to 255"},
         {{"--latency-timer", "-1"}, "--latency-timer wants milliseconds, 0 to 255"},
         {{"--bogus"}, "unknown or incomplete option '--bogus'"},
+        // Virtual COM-port pairs are the Windows build's; here every unit has a terminal.
+        {{"--com-pair", "COM10:COM11"}, "--com-pair is for Windows"},
     };
     for (const auto& c : cases) {
         QProcess p;

@@ -30,7 +30,7 @@ const timespec* TimeoutUntil(std::uint64_t wakeUs, std::uint64_t nowUs, timespec
 
 }  // namespace
 
-bool Serve(std::vector<std::unique_ptr<ServedUnit>>& units, int stopFd) {
+bool Serve(std::vector<std::unique_ptr<ServedUnit>>& units, StopWatch stopFd) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<pollfd> fds;
     std::vector<ServedUnit*> polled;
@@ -43,7 +43,9 @@ bool Serve(std::vector<std::unique_ptr<ServedUnit>>& units, int stopFd) {
             u->Service(now);
             wake = std::min(wake, u->NextWakeUs());
             if (!u->Live()) continue;
-            fds.push_back(pollfd{u->Fd(), u->PollEvents(), 0});
+            const short events = static_cast<short>((u->WantsBytes() ? POLLIN : 0) |
+                                                    (u->WaitsForRoom() ? POLLOUT : 0));
+            fds.push_back(pollfd{u->Port().PollFd(), events, 0});
             polled.push_back(u.get());
         }
         timespec t{};
@@ -55,7 +57,7 @@ bool Serve(std::vector<std::unique_ptr<ServedUnit>>& units, int stopFd) {
         if (fds[0].revents & POLLIN) return true;
         now = NowUs(start);
         for (std::size_t i = 0; i < polled.size(); ++i)
-            polled[i]->OnPoll(fds[i + 1].revents, now);
+            polled[i]->OnReady(fds[i + 1].revents & POLLIN, fds[i + 1].revents & POLLOUT, now);
     }
 }
 

@@ -21,9 +21,9 @@ void OnStopSignal(int) {
 
 }  // namespace
 
-int InstallStopSignals() {
+bool InstallStopSignals(StopWatch& watch) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     stopWriteFd = fds[1];
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
@@ -31,7 +31,8 @@ int InstallStopSignals() {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    return fds[0];
+    watch = fds[0];
+    return true;
 }
 
 }  // namespace vexlon::sim
