@@ -56,8 +56,10 @@ TEST(SimUnheard, ReportsThatNoHostReadsAreDropped) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Some thirty runs while the port is closed.
     QThread::msleep(3000);
+    // At most the report of the newest run may still wait (unread bytes are dropped every
+    // 100 ms), and one more may be sent while the port is read; the runs before are gone.
     const Bytes first = ReadAfterOpen(sim.Units()[0].portName, 30);
-    EXPECT_LE(ResultReports(first), 1) << first.size() << " bytes waiting";
+    EXPECT_LE(ResultReports(first), 2) << first.size() << " bytes waiting";
     // The unit goes on, and a host that reads gets its runs as they come.
     const Bytes later = ReadAfterOpen(sim.Units()[0].portName, 1000);
     EXPECT_GE(ResultReports(later), 3);
