@@ -6,8 +6,18 @@
 
 namespace vexlon::gui {
 
+namespace {
+
+// An ini file of the window's own: ~/.config/Vexlon200RNQ/window.ini on Linux, the same under
+// the roaming application data on Windows.
+QSettings Store() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Vexlon200RNQ", "window");
+}
+
+}  // namespace
+
 HoldSetting LoadHoldSetting() {
-    QSettings store;
+    QSettings store = Store();
     HoldSetting s;
     s.on = store.value(kHoldOnKey, false).toBool();
     bool ok = false;
@@ -22,7 +32,7 @@ void RestoreHoldSetting(Host& host) {
 
 void ApplyHoldSetting(Host& host, const HoldSetting& setting) {
     SetHoldSetting(host, setting);
-    QSettings store;
+    QSettings store = Store();
     store.setValue(kHoldOnKey, host.hold.setting.on);
     store.setValue(kHoldAfterKey, host.hold.setting.after);
 }

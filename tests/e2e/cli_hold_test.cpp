@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include "cli_fixture.h"
 #include "records/journal_store.h"
@@ -157,6 +158,44 @@ TEST(JournalHold, FailuresInARowSinceTheLastGoodPartOrRelease) {
         ASSERT_TRUE(n.has_value()) << error.toStdString();
         EXPECT_EQ(*n, c.expected);
     }
+}
+
+// A journal of the schema before holding (2) is read as it is and brought forward when it is
+// opened for writing: its results keep their rows and are not held.
+TEST(JournalHold, AJournalFromBeforeHoldingOpensAndMoves) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("j.sqlite3");
+    QString error;
+    {
+        records::JournalStore store;
+        ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+        records::JournalEntry e;
+        e.record.station = "s1";
+        e.record.channel = 1;
+        e.record.command = "auto";
+        e.record.result = RecordResult::Failed;
+        ASSERT_TRUE(store.Write({e}, &error)) << error.toStdString();
+        QSqlQuery q(store.Db());
+        for (const char* sql : {"ALTER TABLE results DROP COLUMN held", "DROP TABLE releases",
+                                "UPDATE schema_version SET version = 2"})
+            ASSERT_TRUE(q.exec(sql)) << sql;
+    }
+    {
+        QSqlDatabase db;
+        ASSERT_TRUE(records::OpenJournalForReading(db, path, "old", &error)) << error.toStdString();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("old");
+    }
+    records::JournalStore store;
+    ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+    QSqlQuery q(store.Db());
+    ASSERT_TRUE(q.exec("SELECT version FROM schema_version") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    ASSERT_TRUE(q.exec("SELECT count(*), sum(held) FROM results") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 0);
+    EXPECT_EQ(store.FailuresInRow("s1", 1, 3, &error).value_or(-1), 1);
 }
 
 }  // namespace
