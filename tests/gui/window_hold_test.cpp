@@ -1,6 +1,7 @@
 // A held channel in the window: its gauge shows it held until it is released, and the hold
 // setting is kept between runs of the window.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
