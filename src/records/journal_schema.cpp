@@ -41,6 +41,14 @@ const std::vector<QStringList>& Migrations() {
             "CREATE INDEX results_yield ON results "
             "(channel, device, port, result, message, ended_ms)",
         },
+        {
+            // The failure that held its channel, and the operator's releases: a channel is held
+            // by the failures in a row after its last release.
+            "ALTER TABLE results ADD COLUMN held INTEGER NOT NULL DEFAULT 0",
+            "CREATE TABLE releases (id INTEGER PRIMARY KEY, station TEXT NOT NULL, "
+            "channel INTEGER NOT NULL, at_ms INTEGER NOT NULL, after_seq INTEGER NOT NULL)",
+            "CREATE INDEX releases_by_channel ON releases (station, channel, after_seq)",
+        },
     };
     return kMigrations;
 }
