@@ -54,7 +54,7 @@ class Hold : public test::ChannelBench {
         return out;
     }
     bool Logged(const std::string& line) const {
-        const auto& lines = h.log.Lines();
+        const auto& lines = h.log.NewestLines();
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
             return l.size() >= line.size() &&
                    l.compare(l.size() - line.size(), line.size(), line) == 0;
