@@ -246,7 +246,8 @@ bool OpenJournalForReading(QSqlDatabase& db, const QString& path, const QString&
         db.close();
         return false;
     }
-    if (version < kSchemaVersion) {
+    // An older schema is read as it is; the next run brings it up to date.
+    if (version < 1) {
         *error = Fail(path, "holds no records yet");
         db.close();
         return false;
