@@ -1,8 +1,10 @@
 #include "records/central_batch.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 
 namespace vexlon::records {
 
@@ -140,7 +142,53 @@ bool CentralBatch::InsertResults(const std::vector<ForwardRow>& rows, QString* e
                 all, kTypes, error);
 }
 
-bool CentralBatch::Write(const std::vector<ForwardRow>& rows, QString* error) {
+// Checked in the batch's own transaction: a batch is either in with its check done, or sent
+// again and checked again.
+bool CentralBatch::FindDuplicates(const std::vector<ForwardRow>& rows,
+                                  std::vector<SerialDuplicate>& found, QString* error) {
+    std::map<QString, std::pair<qint64, qint64>> ranges;  // station: first and last sequence
+    for (const ForwardRow& row : rows) {
+        const QString station = row.result[0].toString();
+        const qint64 seq = row.result[1].toLongLong();
+        auto [it, made] = ranges.try_emplace(station, seq, seq);
+        it->second.first = std::min(it->second.first, seq);
+        it->second.second = std::max(it->second.second, seq);
+    }
+    for (const auto& [station, range] : ranges) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(
+            "SELECT n.serial_start, n.channel, o.station, o.ended_ms, j.part FROM results n "
+            "JOIN results o ON o.job_id = n.job_id AND o.serial_start = n.serial_start "
+            "AND o.serial_on = 1 AND o.result = 'ok' AND o.station <> n.station "
+            "JOIN jobs j ON j.id = n.job_id WHERE n.station = ? AND n.station_seq >= ? "
+            "AND n.station_seq <= ? AND n.serial_on = 1 AND n.result = 'ok' "
+            "ORDER BY n.station_seq, o.seq");
+        q.addBindValue(station);
+        q.addBindValue(range.first);
+        q.addBindValue(range.second);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next()) {
+            SerialDuplicate d;
+            d.serial = static_cast<std::uint32_t>(q.value(0).toLongLong());
+            d.channel = q.value(1).toInt();
+            d.otherStation = q.value(2).toString().toStdString();
+            d.otherEndedUtc = QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong())
+                                  .toUTC()
+                                  .toString(Qt::ISODate)
+                                  .toStdString();
+            d.part = q.value(4).toString().toStdString();
+            found.push_back(std::move(d));
+        }
+    }
+    return true;
+}
+
+bool CentralBatch::Write(const std::vector<ForwardRow>& rows, std::vector<SerialDuplicate>& found,
+                         QString* error) {
     static const Table kJobs = {"jobs",
                                 "part, image_sha256, data_sha256, settings_digest, crc, acc",
                                 {"text", "text", "text", "text", "int", "int"},
@@ -159,7 +207,12 @@ bool CentralBatch::Write(const std::vector<ForwardRow>& rows, QString* error) {
     }
     bool ok = Resolve(kJobs, jobs, jobs_, error) && Resolve(kRuns, runs, runs_, error);
     ok = ok && InsertResults(rows, error);
-    if (ok && db_.commit()) return true;
+    std::vector<SerialDuplicate> duplicates;
+    ok = ok && FindDuplicates(rows, duplicates, error);
+    if (ok && db_.commit()) {
+        found.insert(found.end(), duplicates.begin(), duplicates.end());
+        return true;
+    }
     if (ok) *error = db_.lastError().text();
     db_.rollback();
     // Ids made in the rolled-back transaction are gone with it.

@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "core/serial_duplicate.h"
+
 namespace vexlon::records {
 
 // One journal record with its job and run, as read for shipping.
@@ -24,8 +26,10 @@ class CentralBatch {
   public:
     explicit CentralBatch(QSqlDatabase& db) : db_(db) {}
 
-    // All rows or none: false with the reason, and the central database unchanged.
-    bool Write(const std::vector<ForwardRow>& rows, QString* error);
+    // All rows or none: false with the reason, and the central database unchanged. found gets
+    // the serial numbers of the rows that other stations already had in good parts of the job.
+    bool Write(const std::vector<ForwardRow>& rows, std::vector<SerialDuplicate>& found,
+               QString* error);
 
   private:
     struct Table;
@@ -33,6 +37,8 @@ class CentralBatch {
     bool Resolve(const Table& table, const std::vector<const QVariantList*>& keys, Ids& ids,
                  QString* error);
     bool InsertResults(const std::vector<ForwardRow>& rows, QString* error);
+    bool FindDuplicates(const std::vector<ForwardRow>& rows, std::vector<SerialDuplicate>& found,
+                        QString* error);
 
     QSqlDatabase& db_;
     // Central ids of jobs and runs already seen on this connection.

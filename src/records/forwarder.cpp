@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "records/central_batch.h"
@@ -114,6 +115,11 @@ QString Forwarder::LastError() const {
     return lastError_;
 }
 
+std::vector<SerialDuplicate> Forwarder::TakeDuplicates() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(duplicates_, {});
+}
+
 void Forwarder::Fail(const QString& error) {
     std::lock_guard lock(mutex_);
     lastError_ = error;
@@ -187,11 +193,16 @@ void Forwarder::Loop() {
                 if (stoppingBefore || !Idle(kPoll)) break;
                 continue;
             }
-            if (!batch.Write(rows, &error)) {
+            std::vector<SerialDuplicate> found;
+            if (!batch.Write(rows, found, &error)) {
                 Fail(error);
                 central.close();
                 if (Stopping() || !Idle(kRetry)) break;
                 continue;
+            }
+            if (!found.empty()) {
+                std::lock_guard lock(mutex_);
+                duplicates_.insert(duplicates_.end(), found.begin(), found.end());
             }
             shipped = rows.back().seq;
             shipped_ += static_cast<qint64>(rows.size());
