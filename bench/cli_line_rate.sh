@@ -12,45 +12,9 @@ set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 runs=${RUNS:-5}
-sim=$build/sim/vexlon-sim
-cli=$build/src/cli/vexlon-cli
-part=LKS32MC088R8Tx  # 64 KB of main flash at address 0
-byte_us=11           # 8 data bits, no parity, 2 stop bits, start bit at 1,000,000 baud
-
-for tool in "$sim" "$cli"; do
-  [ -x "$tool" ] || { echo "missing $tool: build the project first" >&2; exit 2; }
-done
-command -v srec_cat > /dev/null || { echo "srec_cat (package srecord) is needed" >&2; exit 2; }
-
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# 64 KB of a 256-byte ramp: every byte value occurs, so the frames carry their share of escapes.
-srec_cat -generate 0 0x10000 -repeat-data $(seq -s ' ' 0 255) -o "$work/image.hex" -intel
-
-start_sim() {  # UNITS [LATENCY_MS]
-  rm -f "$work/units.table"
-  "$sim" --pace --units "$1" --latency-timer "${2:-0}" --table "$work/units.table" \
-    > "$work/sim.out" 2>&1 &
-  sim_pid=$!
-  for _ in $(seq 200); do
-    [ -f "$work/units.table" ] && return 0
-    sleep 0.01
-  done
-  echo "vexlon-sim did not start" >&2
-  exit 1
-}
-
-stop_sim() {
-  kill -TERM "$sim_pid"
-  wait "$sim_pid" || true
-  sim_pid=
-}
+byte_us=11 # 8 data bits, no parity, 2 stop bits, start bit at 1,000,000 baud
+# shellcheck source=line_rate_setup.sh
+. "$(dirname "$0")/line_rate_setup.sh"
 
 # The most bytes any unit carried each way, from the simulator's own count at its stop.
 sim_bytes() {  # from|to
@@ -94,8 +58,6 @@ median() {  # COLUMN FILE
   sort -g -k"$1","$1" "$2" | awk -v c="$1" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
 }
 
-# Other work on the machine delays every wake-up of the simulator and the program.
-load() { cut -d' ' -f1-3 /proc/loadavg 2> /dev/null || echo unknown; }
 load_before=$(load)
 for units in 8 1; do
   : > "$work/runs.$units"

@@ -9,30 +9,9 @@ set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 runs=${RUNS:-7}
-sim=$build/sim/vexlon-sim
-cli=$build/src/cli/vexlon-cli
-part=LKS32MC088R8Tx
-
-for tool in "$sim" "$cli"; do
-  [ -x "$tool" ] || { echo "missing $tool: build the project first" >&2; exit 2; }
-done
-command -v srec_cat > /dev/null || { echo "srec_cat (package srecord) is needed" >&2; exit 2; }
-
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-srec_cat -generate 0 0x10000 -repeat-data $(seq -s ' ' 0 255) -o "$work/image.hex" -intel
-"$sim" --pace --units 8 --table "$work/units.table" > "$work/sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 200); do
-  [ -f "$work/units.table" ] && break
-  sleep 0.01
-done
+# shellcheck source=line_rate_setup.sh
+. "$(dirname "$0")/line_rate_setup.sh"
+start_sim 8
 
 run_once() {  # FILE [OPTIONS...]
   local out=$1
@@ -44,7 +23,6 @@ run_once() {  # FILE [OPTIONS...]
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-load() { cut -d' ' -f1-3 /proc/loadavg 2> /dev/null || echo unknown; }
 load_before=$(load)
 : > "$work/on"
 : > "$work/off"

@@ -309,7 +309,9 @@ Output:
   --json adds one JSON object at the end with every channel's result (ok, failed,
   interrupted, or held: passed over by --hold-after; "held": true also marks the failure that
   held its channel) and time, the run's wall time (runSeconds: from the start of the command to
-  the end of its last channel), the totals, and the reason a run stopped early (error).
+  the end of its last channel), the totals, the reason a run stopped early (error), and with
+  --records-url whether another station had already programmed a serial number of the run's
+  job into a good part (duplicateSerials).
   Every exit writes the run log, as the window does when it closes: in the folder RNQxLogS
   of the start folder (the working folder), or as the log settings (VarIruD.cfg) there say.
   --log-dir DIR         put the system-named run logs and the result logs in DIR instead
@@ -317,7 +319,8 @@ Output:
 
 Exit codes:
   0  every started channel succeeded; without a command: the project was saved
-  1  at least one channel failed (named in the output)
+  1  at least one channel failed (named in the output), or with --records-url a serial
+     number had already been programmed by another station
   2  bad usage or bad input (unreadable or malformed file, unknown part, not a number, an
      output file that cannot be written, a --serial-table that cannot be read, a setting
      the window's field cannot hold, a project whose settings cannot all be restored)

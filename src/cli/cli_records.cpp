@@ -7,6 +7,7 @@
 
 #include "app/host.h"
 #include "app/record_hooks.h"
+#include "app/serial_duplicates.h"
 #include "cli/cli_options.h"
 #include "core/format.h"
 #include "records/journal_store.h"
@@ -18,6 +19,7 @@ namespace vexlon::cli {
 namespace {
 
 constexpr std::chrono::milliseconds kForwardGrace(3000);
+constexpr std::chrono::milliseconds kDuplicatesPoll(250);
 
 }  // namespace
 
@@ -25,6 +27,15 @@ QString JournalPath(const Host& host, const RecordOptions& o) {
     if (!o.file.empty()) return QString::fromStdString(o.file);
     return QDir(QString::fromStdString(host.startDirectory)).filePath(records::kJournalFileName);
 }
+
+namespace {
+
+void TellDuplicates(Host& host, RunRecords& run, const std::vector<SerialDuplicate>& found) {
+    ReportSerialDuplicates(host, found);
+    run.duplicateSerials += found.size();
+}
+
+}  // namespace
 
 std::string CheckRecordOptions(RecordOptions& o) {
     records::RecordsUrl url;
@@ -58,6 +69,11 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run) {
     if (!o.url.empty() && records::ParseRecordsUrl(QString::fromStdString(o.url), url, &error)) {
         run.forwarder = std::make_unique<records::Forwarder>(JournalPath(host, o), url);
         run.forwarder->Start();
+        run.duplicatesPoll = std::make_unique<QTimer>();
+        QObject::connect(run.duplicatesPoll.get(), &QTimer::timeout, [&host, &run] {
+            TellDuplicates(host, run, run.forwarder->TakeDuplicates());
+        });
+        run.duplicatesPoll->start(kDuplicatesPoll);
     }
     return kExitOk;
 }
@@ -81,12 +97,15 @@ void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
         host.form.SNEdit1.text.c_str(), (decimal ? Format("%u", from) : Hex8(from)).c_str()));
 }
 
-int FinishRecords(const RecordOptions& o, RunRecords& run, int exitCode) {
+int FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, int exitCode) {
     records::JournalSink& sink = run.journal;
     sink.Close();
     if (run.forwarder) {
+        run.duplicatesPoll.reset();
         // The run is over; the central database gets a moment to take what is left.
         run.forwarder->Stop(kForwardGrace);
+        TellDuplicates(host, run, run.forwarder->TakeDuplicates());
+        if (run.duplicateSerials > 0 && exitCode == kExitOk) exitCode = kExitChannelFailed;
         if (const qint64 left = run.forwarder->Backlog(); left > 0)
             std::fprintf(stderr,
                          "vexlon-cli: %lld record(s) wait for the central database (%s); the "

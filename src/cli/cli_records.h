@@ -2,6 +2,7 @@
 // continuity) and the `records` and `yield` commands, which take options of their own.
 #pragma once
 
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ inline constexpr int kExitRecordsNotKept = 5;
 struct RunRecords {
     records::JournalSink journal;
     std::unique_ptr<records::Forwarder> forwarder;
+    // Asks the forwarder for serial numbers other stations had already programmed, so they
+    // are told while the run goes on.
+    std::unique_ptr<QTimer> duplicatesPoll;
+    std::size_t duplicateSerials = 0;
 };
 
 // The journal file of the run: --records-file, or production.sqlite3 in the start folder.
@@ -39,8 +44,10 @@ std::string RecordsHelpText();
 int StartRecords(Host& host, const RecordOptions& options, RunRecords& run);
 // Continues the job's serial numbers from the journal, when it holds a later one.
 void ContinueSerialNumbers(Host& host, const RecordOptions& options);
-// Writes what is queued; tells what could not be kept. Returns the run's exit code, or the
-// records exit code when records are required and some were not kept.
-int FinishRecords(const RecordOptions& options, RunRecords& run, int exitCode);
+// Writes what is queued; tells what could not be kept and the serial numbers other stations
+// had already programmed. Returns the run's exit code, the records exit code when records are
+// required and some were not kept, or the failed-channel code for serial numbers programmed
+// twice.
+int FinishRecords(Host& host, const RecordOptions& options, RunRecords& run, int exitCode);
 
 }  // namespace vexlon::cli

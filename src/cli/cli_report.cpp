@@ -65,6 +65,7 @@ std::string ToJson(const RunReport& r) {
     o["runSeconds"] = Milliseconds(r.runSeconds);
     o["totals"] = totals;
     if (!r.error.empty()) o["error"] = Text(r.error);
+    if (r.duplicateSerials) o["duplicateSerials"] = *r.duplicateSerials;
     return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
 }
 

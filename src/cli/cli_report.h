@@ -2,6 +2,7 @@
 // JSON object that scripts read.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct RunReport {
     unsigned totalOk = 0;
     unsigned totalNg = 0;
     std::string error;  // why the run stopped early, when it did
+    // With a central database: whether serial numbers of this run (or of records it shipped)
+    // had already been programmed by another station.
+    std::optional<bool> duplicateSerials;
 };
 
 // One line of compact JSON.

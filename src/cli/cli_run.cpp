@@ -102,7 +102,8 @@ int Finish(RunState& s, const CliOptions& o, RunReport& report) {
     report.totalOk = host.ch.TotalOk;
     report.totalNg = host.ch.TotalNg;
     FormClose(host);
-    report.exitCode = FinishRecords(o.records, s.records, report.exitCode);
+    report.exitCode = FinishRecords(host, o.records, s.records, report.exitCode);
+    if (s.records.forwarder) report.duplicateSerials = s.records.duplicateSerials > 0;
     if (o.json) std::printf("%s\n", ToJson(report).c_str());
     std::fflush(stdout);
     return report.exitCode;

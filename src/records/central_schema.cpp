@@ -30,6 +30,9 @@ bool EnsureCentralSchema(QSqlDatabase& db, QString* error) {
         "CREATE INDEX IF NOT EXISTS results_by_end ON results (ended_ms)",
         "CREATE INDEX IF NOT EXISTS results_yield ON results "
         "(channel, device, port, result, message, ended_ms)",
+        // The serial numbers already in good parts of a job, looked up for every batch.
+        "CREATE INDEX IF NOT EXISTS results_serial ON results (job_id, serial_start) "
+        "WHERE serial_on = 1 AND result = 'ok'",
     };
     QSqlQuery q(db);
     for (const QString& sql : kTables) {

@@ -5,16 +5,18 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
-#include <map>
+#include <utility>
 #include <vector>
 
+#include "records/central_batch.h"
 #include "records/central_schema.h"
 
 namespace vexlon::records {
 
 namespace {
 
-constexpr int kBatch = 500;
+// Records a round: one transaction and a few statements centrally.
+constexpr int kBatch = 5000;
 constexpr std::chrono::milliseconds kRetry(500);
 constexpr std::chrono::milliseconds kPoll(200);
 
@@ -22,14 +24,6 @@ QString Unique(const char* what) {
     static QAtomicInt counter;
     return QString("%1-%2").arg(what).arg(counter.fetchAndAddRelaxed(1));
 }
-
-// One journal row with its job and run, as read for shipping.
-struct Row {
-    QVariantList result;  // station, station_seq, project .. held (without run and job)
-    QVariantList job;     // part, image, data, settings, crc, acc
-    QVariantList run;     // station, number, started_ms, command
-    qint64 seq = 0;
-};
 
 const char* const kRead =
     "SELECT r.seq, r.station, r.project, r.started_ms, r.ended_ms, r.command, r.channel, "
@@ -39,7 +33,7 @@ const char* const kRead =
     "FROM results r JOIN jobs j ON j.id = r.job_id JOIN runs u ON u.id = r.run_id "
     "WHERE r.seq > ? ORDER BY r.seq LIMIT ?";
 
-bool ReadRows(QSqlDatabase& local, qint64 after, std::vector<Row>& rows, QString* error) {
+bool ReadRows(QSqlDatabase& local, qint64 after, std::vector<ForwardRow>& rows, QString* error) {
     rows.clear();
     QSqlQuery q(local);
     q.setForwardOnly(true);
@@ -51,7 +45,7 @@ bool ReadRows(QSqlDatabase& local, qint64 after, std::vector<Row>& rows, QString
         return false;
     }
     while (q.next()) {
-        Row row;
+        ForwardRow row;
         row.seq = q.value(0).toLongLong();
         row.result << q.value(1) << row.seq;
         for (int i = 2; i <= 17; ++i)
@@ -83,94 +77,6 @@ bool WriteShipped(QSqlDatabase& local, const QString& target, qint64 seq, QStrin
     q.addBindValue(seq);
     if (q.exec()) return true;
     *error = q.lastError().text();
-    return false;
-}
-
-// Central ids of jobs and runs, found or made; cached for the connection's life.
-class CentralIds {
-  public:
-    explicit CentralIds(QSqlDatabase& db) : db_(db) {}
-    void Clear() { cache_.clear(); }
-    bool Job(const QVariantList& key, qint64& id, QString* error) {
-        return Get("jobs",
-                   "INSERT INTO jobs (part, image_sha256, data_sha256, settings_digest, crc, acc) "
-                   "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
-                   "SELECT id FROM jobs WHERE part = ? AND image_sha256 = ? AND data_sha256 = ? "
-                   "AND settings_digest = ?",
-                   key, 4, id, error);
-    }
-    bool Run(const QVariantList& key, qint64& id, QString* error) {
-        return Get("runs",
-                   "INSERT INTO runs (station, number, started_ms, command) VALUES (?, ?, ?, ?) "
-                   "ON CONFLICT DO NOTHING",
-                   "SELECT id FROM runs WHERE station = ? AND number = ? AND started_ms = ?", key,
-                   3, id, error);
-    }
-
-  private:
-    bool Get(const QString& table, const QString& insert, const QString& select,
-             const QVariantList& key, int keyFields, qint64& id, QString* error) {
-        QString k = table;
-        for (const QVariant& v : key)
-            k += '|' + v.toString();
-        if (auto it = cache_.find(k); it != cache_.end()) {
-            id = it->second;
-            return true;
-        }
-        QSqlQuery q(db_);
-        q.prepare(insert);
-        for (const QVariant& v : key)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            *error = q.lastError().text();
-            return false;
-        }
-        q.prepare(select);
-        for (int i = 0; i < keyFields; ++i)
-            q.addBindValue(key[i]);
-        if (!q.exec() || !q.next()) {
-            *error = q.lastError().text();
-            return false;
-        }
-        id = q.value(0).toLongLong();
-        cache_[k] = id;
-        return true;
-    }
-
-    QSqlDatabase& db_;
-    std::map<QString, qint64> cache_;
-};
-
-bool Ship(QSqlDatabase& central, CentralIds& ids, const std::vector<Row>& rows, QString* error) {
-    if (!central.transaction()) {
-        *error = central.lastError().text();
-        return false;
-    }
-    QSqlQuery q(central);
-    bool ok = q.prepare(
-        "INSERT INTO results (station, station_seq, project, started_ms, ended_ms, command, "
-        "channel, port, device, unit_model, serial_on, serial_start, serial_increment, result, "
-        "status, message, offline, held, run_id, job_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (station, station_seq) DO NOTHING");
-    if (!ok) *error = q.lastError().text();
-    for (const Row& row : rows) {
-        qint64 job = 0, run = 0;
-        ok = ok && ids.Job(row.job, job, error) && ids.Run(row.run, run, error);
-        if (!ok) break;
-        for (const QVariant& v : row.result)
-            q.addBindValue(v);
-        q.addBindValue(run);
-        q.addBindValue(job);
-        if (!q.exec()) {
-            *error = q.lastError().text();
-            ok = false;
-            break;
-        }
-    }
-    if (ok && central.commit()) return true;
-    if (ok) *error = central.lastError().text();
-    central.rollback();
-    ids.Clear();
     return false;
 }
 
@@ -209,6 +115,11 @@ QString Forwarder::LastError() const {
     return lastError_;
 }
 
+std::vector<SerialDuplicate> Forwarder::TakeDuplicates() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(duplicates_, {});
+}
+
 void Forwarder::Fail(const QString& error) {
     std::lock_guard lock(mutex_);
     lastError_ = error;
@@ -242,10 +153,10 @@ void Forwarder::Loop() {
         local.setDatabaseName(journal_);
         local.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
         QSqlDatabase central = AddCentralConnection(url_, centralName);
-        CentralIds ids(central);
+        CentralBatch batch(central);
         const QString target = ForwardTarget(url_);
         QString error;
-        std::vector<Row> rows;
+        std::vector<ForwardRow> rows;
         qint64 shipped = -1;
         for (;;) {
             // Records committed before the stop was asked for are read in this round; an empty
@@ -282,11 +193,16 @@ void Forwarder::Loop() {
                 if (stoppingBefore || !Idle(kPoll)) break;
                 continue;
             }
-            if (!Ship(central, ids, rows, &error)) {
+            std::vector<SerialDuplicate> found;
+            if (!batch.Write(rows, found, &error)) {
                 Fail(error);
                 central.close();
                 if (Stopping() || !Idle(kRetry)) break;
                 continue;
+            }
+            if (!found.empty()) {
+                std::lock_guard lock(mutex_);
+                duplicates_.insert(duplicates_.end(), found.begin(), found.end());
             }
             shipped = rows.back().seq;
             shipped_ += static_cast<qint64>(rows.size());

@@ -10,6 +10,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "core/serial_duplicate.h"
 
 #include "records/records_url.h"
 
@@ -32,6 +35,8 @@ class Forwarder {
     // Records of the journal not yet acknowledged (as of the last look).
     qint64 Backlog() const { return backlog_.load(); }
     QString LastError() const;
+    // The serial numbers found already programmed by other stations since the last call.
+    std::vector<SerialDuplicate> TakeDuplicates();
 
   private:
     void Loop();
@@ -50,6 +55,7 @@ class Forwarder {
     std::atomic<qint64> shipped_{0};
     std::atomic<qint64> backlog_{0};
     QString lastError_;
+    std::vector<SerialDuplicate> duplicates_;
 };
 
 // The records of the journal the forwarder has not shipped to target yet; -1 with the reason

@@ -42,6 +42,24 @@ const std::vector<QStringList>& Migrations() {
             "(channel, device, port, result, message, ended_ms)",
         },
         {
+            // The yield counted by the hour as the records come, so a yield over months reads
+            // thousands of counts rather than millions of records. Hour 0 takes the times
+            // before the epoch's first hour too; the queries read those records themselves.
+            "CREATE TABLE yield_hours (hour INTEGER NOT NULL, station TEXT NOT NULL, "
+            "job_id INTEGER NOT NULL, channel INTEGER NOT NULL, device TEXT NOT NULL, "
+            "port TEXT NOT NULL, result TEXT NOT NULL, message TEXT NOT NULL, "
+            "parts INTEGER NOT NULL, "
+            "PRIMARY KEY (hour, station, job_id, channel, device, port, result, message)) "
+            "WITHOUT ROWID",
+            "INSERT INTO yield_hours SELECT ended_ms / 3600000, station, job_id, channel, "
+            "device, port, result, message, count(*) FROM results "
+            "GROUP BY 1, 2, 3, 4, 5, 6, 7, 8",
+            "CREATE TRIGGER yield_hours_count AFTER INSERT ON results BEGIN "
+            "INSERT INTO yield_hours VALUES (new.ended_ms / 3600000, new.station, new.job_id, "
+            "new.channel, new.device, new.port, new.result, new.message, 1) "
+            "ON CONFLICT DO UPDATE SET parts = parts + 1; END",
+        },
+        {
             // The failure that held its channel, and the operator's releases: a channel is held
             // by the failures in a row after its last release.
             "ALTER TABLE results ADD COLUMN held INTEGER NOT NULL DEFAULT 0",

@@ -291,6 +291,7 @@ bool OpenJournalForReading(QSqlDatabase& db, const QString& path, const QString&
         db.close();
         return false;
     }
+    // An older schema is read as it is; the next run brings it up to date.
     if (version < kOldestReadableVersion) {
         *error = Fail(path, "holds no records yet");
         db.close();

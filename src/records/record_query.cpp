@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
+#include <vector>
 
 namespace vexlon::records {
 
@@ -100,13 +102,68 @@ bool ForEachRecord(QSqlDatabase& db, const RecordFilter& filter,
     return true;
 }
 
+namespace {
+
+constexpr qint64 kHourMs = 3600 * 1000;
+
+// The yield's groups straight from the records: one pass over the yield index.
+QString YieldFromRecords(const RecordFilter& filter, QVariantList& values) {
+    return "SELECT r.channel, r.device, r.port, r.result, r.message, count(*) FROM results r" +
+           Where(filter, values) + " GROUP BY r.channel, r.device, r.port, r.result, r.message";
+}
+
+// The same from the hourly counts of the journal: the whole hours inside the filter's time
+// range from the counts, the records of the hours it cuts (and of hour 0, which holds the
+// times before it too) from the records themselves, through the time index.
+QString YieldFromHours(const RecordFilter& filter, QVariantList& values) {
+    const qint64 first =
+        std::max<qint64>(1, filter.sinceMs ? (*filter.sinceMs + kHourMs - 1) / kHourMs : 1);
+    // Whole hours run up to end (not included); without an end of the range, to the last.
+    const bool bounded = filter.untilMs.has_value();
+    const qint64 end = bounded ? std::max(first, filter.untilMs.value_or(0) / kHourMs) : 0;
+    QString hours =
+        "SELECT channel, device, port, result, message, parts FROM yield_hours r "
+        "WHERE r.hour >= ?";
+    values << first;
+    if (bounded) {
+        hours += " AND r.hour < ?";
+        values << end;
+    }
+    if (!filter.station.isEmpty()) {
+        hours += " AND r.station = ?";
+        values << filter.station;
+    }
+    if (filter.job) {
+        hours += " AND r.job_id = ?";
+        values << *filter.job;
+    }
+    if (filter.result == "ok") hours += " AND r.result = 'ok'";
+    if (filter.result == "ng") hours += " AND r.result <> 'ok'";
+    QStringList parts = {hours};
+    // The cut hours at either end, each a range of the time index.
+    RecordFilter before = filter;
+    before.untilMs = filter.untilMs ? std::min(*filter.untilMs, first * kHourMs) : first * kHourMs;
+    std::vector<RecordFilter> edges = {before};
+    if (bounded) {
+        RecordFilter after = filter;
+        after.sinceMs = std::max(filter.sinceMs.value_or(0), end * kHourMs);
+        edges.push_back(after);
+    }
+    for (const RecordFilter& edge : edges)
+        parts << "SELECT r.channel, r.device, r.port, r.result, r.message, 1 FROM results r" +
+                     Where(edge, values);
+    return "SELECT channel, device, port, result, message, sum(parts) FROM (" +
+           parts.join(" UNION ALL ") + ") GROUP BY channel, device, port, result, message";
+}
+
+}  // namespace
+
 bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& report,
                   QString* error) {
     QVariantList values;
-    // One pass over the yield index, in its order; the groups are few.
-    const QString sql =
-        "SELECT r.channel, r.device, r.port, r.result, r.message, count(*) FROM results r" +
-        Where(filter, values) + " GROUP BY r.channel, r.device, r.port, r.result, r.message";
+    // A journal counts its yield by the hour; the central database has the yield index only.
+    const QString sql = db.tables().contains("yield_hours") ? YieldFromHours(filter, values)
+                                                            : YieldFromRecords(filter, values);
     QSqlQuery q(db);
     if (!Run(q, sql, values, error)) return false;
     while (q.next()) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "cli_fixture.h"
+#include "records/journal_schema.h"
 #include "records/journal_store.h"
 
 namespace vexlon::test {
@@ -177,7 +178,7 @@ TEST(JournalHold, AJournalFromBeforeHoldingOpensAndMoves) {
         ASSERT_TRUE(store.Write({e}, &error)) << error.toStdString();
         QSqlQuery q(store.Db());
         for (const char* sql : {"ALTER TABLE results DROP COLUMN held", "DROP TABLE releases",
-                                "UPDATE schema_version SET version = 2"})
+                                "UPDATE schema_version SET version = 3"})
             ASSERT_TRUE(q.exec(sql)) << sql;
     }
     {
@@ -191,7 +192,7 @@ TEST(JournalHold, AJournalFromBeforeHoldingOpensAndMoves) {
     ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
     QSqlQuery q(store.Db());
     ASSERT_TRUE(q.exec("SELECT version FROM schema_version") && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_EQ(q.value(0).toInt(), records::kSchemaVersion);
     ASSERT_TRUE(q.exec("SELECT count(*), sum(held) FROM results") && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
     EXPECT_EQ(q.value(1).toInt(), 0);

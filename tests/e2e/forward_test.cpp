@@ -91,5 +91,74 @@ TEST(Forwarding, TheHeldMarkIsShipped) {
     EXPECT_EQ(pg.Psql("SELECT string_agg(held::text, '' ORDER BY station_seq) FROM results"), "01");
 }
 
+// Two stations, each with its own journal, on one central database: a serial number that one
+// station programmed into a good part of the job is told when the other programs it again, and
+// only then. The station names carry the characters a batch's encoding must keep.
+TEST(Forwarding, ASerialNumberAnotherStationProgrammedIsReported) {
+    PgServer pg;
+    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+    SimProcess sim({"--units", "1"});
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir first, second;
+    std::vector<std::uint8_t> image(0x10000, 0x5A);
+    for (const QTemporaryDir* dir : {&first, &second})
+        ASSERT_TRUE(SavInOffstBinaryToHexFileRT(dir->filePath("image.hex").toStdString(),
+                                                image.data(), 0, 0, 0x0FFF));
+    const auto run = [&](const QTemporaryDir& dir, const QString& station, const QString& sn) {
+        return RunCli({"auto", "--chip", "LKS32MC088R8Tx", "--file", "image.hex", "--serial-table",
+                       QString::fromStdString(sim.TablePath()), "--sn-start", sn, "--sn-advance",
+                       "on", "--station", station, "--records-url", pg.Url(), "--json"},
+                      dir.path());
+    };
+    const QString stationA = R"(line "1", {a})";
+    const QString stationB = R"(line\2)";
+    struct Step {
+        const QTemporaryDir& dir;
+        QString station;
+        QString serialStart;
+        QString duplicateOf;  // the station told as having programmed it first, if any
+        const char* serial;   // the serial number told
+    };
+    const std::vector<Step> steps = {
+        {first, stationA, "0x100", {}, nullptr},
+        // The number the first station programmed: told, and the run fails.
+        {second, stationB, "0x100", stationA, "0x00000100"},
+        // The next one, which no one else programmed: nothing to tell.
+        {second, stationB, "0x101", {}, nullptr},
+        // The first station continues from its journal, at the number the second one took.
+        {first, stationA, "0x100", stationB, "0x00000101"},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        const CliRun r = run(step.dir, step.station, step.serialStart);
+        const bool duplicate = !step.duplicateOf.isEmpty();
+        EXPECT_EQ(r.exitCode, duplicate ? 1 : 0) << r.out << r.err;
+        const std::string flag =
+            std::string("\"duplicateSerials\":") + (duplicate ? "true" : "false");
+        EXPECT_NE(r.out.find(flag), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("was already programmed into a good part") != std::string::npos,
+                  duplicate)
+            << r.out;
+        if (duplicate) {
+            const std::string line = "Serial number " + std::string(step.serial) +
+                                     " (LKS32MC088R8Tx, channel 1) was already programmed into a "
+                                     "good part of this job by station " +
+                                     step.duplicateOf.toStdString() + " at ";
+            EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+        }
+        EXPECT_EQ(r.err.find("warning: 1 serial number(s) programmed here had already been "
+                             "programmed into good parts of the same job by another station.") !=
+                      std::string::npos,
+                  duplicate)
+            << r.err;
+    }
+    // Each journal's records are in the central database under its station's name, as they
+    // were written.
+    EXPECT_EQ(pg.Psql("SELECT station, station_seq, serial_start FROM results ORDER BY seq"),
+              stationA + "|1|256\n" + stationB + "|1|256\n" + stationB + "|2|257\n" + stationA +
+                  "|2|257");
+}
+
 }  // namespace
 }  // namespace vexlon::test

@@ -22,18 +22,10 @@
 #include <map>
 #include <set>
 
-#include "cli_process.h"
-#include "sim_process.h"
-#include "target/object_file.h"
+#include "cli_fixture.h"
 
 namespace vexlon::test {
 namespace {
-
-constexpr const char* kPart = "LKS32MC088R8Tx";
-
-QString Device(int unit) {
-    return "\\Device\\VCP" + QString::number(unit - 1);
-}
 
 // Runs a query on the journal file with a connection of its own; the rows as text.
 std::vector<QStringList> Query(const QString& path, const QString& sql) {
@@ -58,24 +50,10 @@ std::vector<QStringList> Query(const QString& path, const QString& sql) {
     return rows;
 }
 
-class Records : public ::testing::Test {
+class Records : public Cli {
   protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void StartSim(const QStringList& options) {
-        sim = std::make_unique<SimProcess>(options);
-        ASSERT_TRUE(sim->Ready());
-    }
-    QString File(const QString& name) const { return dir.filePath(name); }
     QString Journal() const { return File("production.sqlite3"); }
-    QString WriteImage() const {
-        std::vector<std::uint8_t> image(0x10000);
-        for (std::uint32_t a = 0; a < image.size(); ++a)
-            image[a] = static_cast<std::uint8_t>(a * 7 + (a >> 8));
-        const QString path = File("image.hex");
-        return SavInOffstBinaryToHexFileRT(path.toStdString(), image.data(), 0, 0x20, 0xFFDF)
-                   ? path
-                   : QString();
-    }
+    QString WriteImage() const { return Cli::WriteImage("image.hex"); }
     QStringList AutoArgs() const {
         return {"auto",
                 "--chip",
@@ -85,6 +63,7 @@ class Records : public ::testing::Test {
                 "--serial-table",
                 QString::fromStdString(sim->TablePath())};
     }
+    // The serial table goes in through AutoArgs: the records and yield commands take none.
     CliRun Run(const QStringList& args) { return RunCli(args, dir.path(), 60000); }
     // The records as the records command exports them.
     QJsonArray Exported(const QStringList& extra = {}) {
@@ -92,9 +71,6 @@ class Records : public ::testing::Test {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<SimProcess> sim;
 };
 
 TEST_F(Records, EveryOutcomeOfAnAutoRunIsRecordedWithItsFields) {

@@ -1,0 +1,16 @@
+// Serial numbers programmed twice across stations are told to the operator, never passed over:
+// a line each in the information log and one box.
+#pragma once
+
+#include <vector>
+
+#include "core/serial_duplicate.h"
+
+namespace vexlon {
+
+struct Host;
+
+// Tells the duplicates found (nothing when there are none).
+void ReportSerialDuplicates(Host& host, const std::vector<SerialDuplicate>& found);
+
+}  // namespace vexlon

@@ -1,0 +1,224 @@
+#include "records/central_batch.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <algorithm>
+
+namespace vexlon::records {
+
+namespace {
+
+// Runs follow one another, so the ids of old ones are not asked for again.
+constexpr std::size_t kRunsKept = 20000;
+
+// A column's values as one PostgreSQL array: a batch of any size is a statement with one
+// parameter a column, parsed once, in place of a parameter for every value.
+QString ArrayOf(const std::vector<const QVariantList*>& rows, int column, bool text) {
+    QString out = "{";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i) out += ',';
+        const QString v = (*rows[i])[column].toString();
+        if (!text) {
+            out += v;
+            continue;
+        }
+        out += '"';
+        for (const QChar c : v) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + '}';
+}
+
+// unnest(?::text[], ?::bigint[], ..) for the types given, with the rows' order as "ord".
+QString Unnest(const QStringList& types, const QString& names) {
+    QStringList arrays;
+    for (const QString& t : types)
+        arrays << "?::" + t + "[]";
+    return "unnest(" + arrays.join(", ") + ") WITH ORDINALITY AS t(" + names + ", ord)";
+}
+
+bool Exec(QSqlQuery& q, const QString& sql, const std::vector<const QVariantList*>& rows,
+          const QStringList& types, QString* error) {
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (int c = 0; c < types.size(); ++c)
+        q.addBindValue(ArrayOf(rows, c, types[c] == "text"));
+    if (q.exec()) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+QString KeyOf(const QVariantList& values, int keyFields) {
+    QString key;
+    for (int i = 0; i < keyFields; ++i)
+        key += values[i].toString() + QChar(0x1F);
+    return key;
+}
+
+}  // namespace
+
+struct CentralBatch::Table {
+    const char* name;
+    const char* columns;
+    QStringList types;
+    int keyFields;  // the first ones, the table's unique key
+};
+
+// Makes the rows of the keys not known yet (a row that is there already stays), then reads
+// their ids back: two statements for any number of keys.
+bool CentralBatch::Resolve(const Table& table, const std::vector<const QVariantList*>& keys,
+                           Ids& ids, QString* error) {
+    std::vector<const QVariantList*> missing;
+    for (const QVariantList* key : keys) {
+        const QString k = KeyOf(*key, table.keyFields);
+        if (ids.count(k) == 0) {
+            ids[k] = -1;
+            missing.push_back(key);
+        }
+    }
+    if (missing.empty()) return true;
+    const QString columns = table.columns;
+    const QStringList keyColumns = columns.split(", ").mid(0, table.keyFields);
+    QStringList match;
+    for (const QString& c : keyColumns)
+        match << "c." + c + " = t." + c;
+    QSqlQuery q(db_);
+    if (!Exec(q,
+              QString("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY ord ON CONFLICT DO NOTHING")
+                  .arg(table.name, columns, Unnest(table.types, columns)),
+              missing, table.types, error) ||
+        !Exec(q,
+              QString("SELECT c.id, c.%1 FROM %2 c JOIN %3 ON %4")
+                  .arg(keyColumns.join(", c."), table.name,
+                       Unnest(table.types.mid(0, table.keyFields), keyColumns.join(", ")),
+                       match.join(" AND ")),
+              missing, table.types.mid(0, table.keyFields), error))
+        return false;
+    while (q.next()) {
+        QVariantList found;
+        for (int i = 1; i <= table.keyFields; ++i)
+            found << q.value(i);
+        ids[KeyOf(found, table.keyFields)] = q.value(0).toLongLong();
+    }
+    for (const QVariantList* key : missing) {
+        if (ids[KeyOf(*key, table.keyFields)] < 0) {
+            *error = QString("the central database did not give the %1 row back").arg(table.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CentralBatch::InsertResults(const std::vector<ForwardRow>& rows, QString* error) {
+    static const QString kColumns =
+        "station, station_seq, project, started_ms, ended_ms, command, channel, port, device, "
+        "unit_model, serial_on, serial_start, serial_increment, result, status, message, "
+        "offline, held, run_id, job_id";
+    static const QStringList kTypes = {
+        "text", "bigint", "text", "bigint", "bigint", "text", "int", "text", "text",   "text",
+        "int",  "bigint", "int",  "text",   "int",    "text", "int", "int",  "bigint", "bigint"};
+    std::vector<QVariantList> values;
+    values.reserve(rows.size());
+    std::vector<const QVariantList*> all;
+    for (const ForwardRow& row : rows) {
+        values.push_back(row.result);
+        values.back() << runs_.at(KeyOf(row.run, 3)) << jobs_.at(KeyOf(row.job, 4));
+        all.push_back(&values.back());
+    }
+    QSqlQuery q(db_);
+    // Inserted in the journal's order, so the central sequence follows it.
+    return Exec(q,
+                QString("INSERT INTO results (%1) SELECT %1 FROM %2 ORDER BY ord "
+                        "ON CONFLICT (station, station_seq) DO NOTHING")
+                    .arg(kColumns, Unnest(kTypes, kColumns)),
+                all, kTypes, error);
+}
+
+// Checked in the batch's own transaction: a batch is either in with its check done, or sent
+// again and checked again.
+bool CentralBatch::FindDuplicates(const std::vector<ForwardRow>& rows,
+                                  std::vector<SerialDuplicate>& found, QString* error) {
+    std::map<QString, std::pair<qint64, qint64>> ranges;  // station: first and last sequence
+    for (const ForwardRow& row : rows) {
+        const QString station = row.result[0].toString();
+        const qint64 seq = row.result[1].toLongLong();
+        auto [it, made] = ranges.try_emplace(station, seq, seq);
+        it->second.first = std::min(it->second.first, seq);
+        it->second.second = std::max(it->second.second, seq);
+    }
+    for (const auto& [station, range] : ranges) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(
+            "SELECT n.serial_start, n.channel, o.station, o.ended_ms, j.part FROM results n "
+            "JOIN results o ON o.job_id = n.job_id AND o.serial_start = n.serial_start "
+            "AND o.serial_on = 1 AND o.result = 'ok' AND o.station <> n.station "
+            "JOIN jobs j ON j.id = n.job_id WHERE n.station = ? AND n.station_seq >= ? "
+            "AND n.station_seq <= ? AND n.serial_on = 1 AND n.result = 'ok' "
+            "ORDER BY n.station_seq, o.seq");
+        q.addBindValue(station);
+        q.addBindValue(range.first);
+        q.addBindValue(range.second);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next()) {
+            SerialDuplicate d;
+            d.serial = static_cast<std::uint32_t>(q.value(0).toLongLong());
+            d.channel = q.value(1).toInt();
+            d.otherStation = q.value(2).toString().toStdString();
+            d.otherEndedUtc = QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong())
+                                  .toUTC()
+                                  .toString(Qt::ISODate)
+                                  .toStdString();
+            d.part = q.value(4).toString().toStdString();
+            found.push_back(std::move(d));
+        }
+    }
+    return true;
+}
+
+bool CentralBatch::Write(const std::vector<ForwardRow>& rows, std::vector<SerialDuplicate>& found,
+                         QString* error) {
+    static const Table kJobs = {"jobs",
+                                "part, image_sha256, data_sha256, settings_digest, crc, acc",
+                                {"text", "text", "text", "text", "int", "int"},
+                                4};
+    static const Table kRuns = {
+        "runs", "station, number, started_ms, command", {"text", "bigint", "bigint", "text"}, 3};
+    if (runs_.size() > kRunsKept) runs_.clear();
+    std::vector<const QVariantList*> jobs, runs;
+    for (const ForwardRow& row : rows) {
+        jobs.push_back(&row.job);
+        runs.push_back(&row.run);
+    }
+    if (!db_.transaction()) {
+        *error = db_.lastError().text();
+        return false;
+    }
+    bool ok = Resolve(kJobs, jobs, jobs_, error) && Resolve(kRuns, runs, runs_, error);
+    ok = ok && InsertResults(rows, error);
+    std::vector<SerialDuplicate> duplicates;
+    ok = ok && FindDuplicates(rows, duplicates, error);
+    if (ok && db_.commit()) {
+        found.insert(found.end(), duplicates.begin(), duplicates.end());
+        return true;
+    }
+    if (ok) *error = db_.lastError().text();
+    db_.rollback();
+    // Ids made in the rolled-back transaction are gone with it.
+    jobs_.clear();
+    runs_.clear();
+    return false;
+}
+
+}  // namespace vexlon::records
