@@ -41,6 +41,10 @@ const std::vector<QStringList>& Migrations() {
             "CREATE INDEX results_yield ON results "
             "(channel, device, port, result, message, ended_ms)",
         },
+        {
+            // A job's counts per channel and its newest failures, read from this index alone.
+            "CREATE INDEX results_by_job ON results (job_id, command, channel, result, ended_ms)",
+        },
     };
     return kMigrations;
 }

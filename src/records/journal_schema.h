@@ -7,7 +7,7 @@
 
 namespace vexlon::records {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // The schema version of the open database: 0 for an empty file, -1 (error set) when it cannot
 // be read.

@@ -1,0 +1,101 @@
+// The production page's widgets: the scope and the buttons on top, the chart beside the
+// per-channel numbers, the newest results below.
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QValueAxis>
+
+#include "gui/production_page.h"
+#include "gui/recent_results_model.h"
+
+namespace vexlon::gui {
+
+QWidget* ProductionPage::BuildTop() {
+    auto* top = new QWidget;
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(0, 0, 0, 0);
+    scope_ = new QComboBox;
+    scope_->setObjectName("ProductionScope");
+    scope_->addItems({"This session", "The job's whole history"});
+    connect(scope_, &QComboBox::currentIndexChanged, this, [this](int i) { ShowHistory(i == 1); });
+    row->addWidget(scope_);
+    status_ = new QLabel;
+    status_->setObjectName("ProductionStatus");
+    row->addWidget(status_, 1);
+    auto* exportButton = new QPushButton(QString::fromUtf8("Export…"));
+    exportButton->setObjectName("ProductionExport");
+    connect(exportButton, &QPushButton::clicked, this, &ProductionPage::ExportRecords);
+    row->addWidget(exportButton);
+    auto* settings = new QPushButton(QString::fromUtf8("Records Settings…"));
+    settings->setObjectName("ProductionRecordsSettings");
+    connect(settings, &QPushButton::clicked, this, &ProductionPage::EditRecordsSettings);
+    row->addWidget(settings);
+    return top;
+}
+
+QWidget* ProductionPage::BuildChart() {
+    good_ = new QBarSet("Good");
+    good_->setColor(QColor(0x30, 0xa0, 0x40));
+    failed_ = new QBarSet("Failed");
+    failed_->setColor(QColor(0xd0, 0x20, 0x20));
+    for (int c = 1; c <= kMaxChannels; ++c) {
+        good_->append(0);
+        failed_->append(0);
+    }
+    auto* series = new QBarSeries;
+    series->append(good_);
+    series->append(failed_);
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->setBackgroundRoundness(0);
+    auto* channels = new QBarCategoryAxis;
+    for (int c = 1; c <= kMaxChannels; ++c)
+        channels->append(QString::number(c));
+    chart->addAxis(channels, Qt::AlignBottom);
+    series->attachAxis(channels);
+    axis_ = new QValueAxis;
+    axis_->setLabelFormat("%d");
+    axis_->setRange(0, 1);
+    chart->addAxis(axis_, Qt::AlignLeft);
+    series->attachAxis(axis_);
+    auto* view = new QChartView(chart);
+    view->setObjectName("ProductionChart");
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFixedWidth(300);
+    return view;
+}
+
+QTableWidget* ProductionPage::BuildChannelTable() {
+    auto* table = new QTableWidget(kMaxChannels, 6);
+    table->setObjectName("ProductionChannels");
+    table->setHorizontalHeaderLabels(
+        {"Parts", "Good", "Failed", "First-pass yield", "Last failure", "At"});
+    QStringList rows;
+    for (int c = 1; c <= kMaxChannels; ++c)
+        rows << QString("Channel %1").arg(c);
+    table->setVerticalHeaderLabels(rows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setDefaultSectionSize(22);
+    table->horizontalHeader()->setStretchLastSection(true);
+    for (int r = 0; r < kMaxChannels; ++r)
+        for (int c = 0; c < 6; ++c)
+            table->setItem(r, c, new QTableWidgetItem);
+    for (int c : {0, 1, 2})
+        table->setColumnWidth(c, 48);
+    table->setColumnWidth(3, 96);
+    table->setColumnWidth(4, 150);
+    return table;
+}
+
+}  // namespace vexlon::gui
