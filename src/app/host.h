@@ -11,6 +11,7 @@
 #include "app/log_cfg_form.h"
 #include "app/main_form.h"
 #include "app/record_keeper.h"
+#include "channel/channel_hold.h"
 #include "channel/channel_state.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
@@ -50,6 +51,7 @@ struct Host {
     ChannelTable ch;
     std::array<LinkBuffers, kMaxChannels> links{};
     std::array<ReceiveGuard, kMaxChannels> receiveGuards{};
+    HoldTable hold;
 
     // Target and job.
     SelectedChip chip;

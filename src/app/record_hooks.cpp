@@ -89,7 +89,8 @@ Record Base(Host& host, int ch, std::int64_t startedMs) {
     return r;
 }
 
-void Emit(Host& host, int ch, RecordResult result, int status, const std::string& message) {
+void Emit(Host& host, int ch, RecordResult result, int status, const std::string& message,
+          bool held = false) {
     RecordKeeper& k = host.records;
     OpenOperation& op = k.Of(ch);
     if (!op.open) return;
@@ -103,6 +104,7 @@ void Emit(Host& host, int ch, RecordResult result, int status, const std::string
     r.result = result;
     r.status = status;
     r.message = message;
+    r.held = held;
     k.Hand(r);
 }
 
@@ -181,7 +183,7 @@ void RecordOperationEnd(Host& host, int ch) {
         result = RecordResult::TimedOut;
     else if (out.hasStatus ? !(out.status == 0x00 || out.status == 0x06) : out.failed)
         result = RecordResult::Failed;
-    Emit(host, ch, result, out.hasStatus ? out.status : -1, out.message);
+    Emit(host, ch, result, out.hasStatus ? out.status : -1, out.message, out.heldAfter);
 }
 
 void RecordTimedOut(Host& host, int ch) {

@@ -59,7 +59,8 @@ struct OperationOutcome {
     bool failed = false;
     std::uint8_t status = 0;  // the status code, when the operation ended with one
     bool hasStatus = false;
-    std::string message;  // the status message or the time-out line
+    std::string message;     // the status message or the time-out line
+    bool heldAfter = false;  // this failure put the channel on hold
 };
 
 struct ChannelTable {

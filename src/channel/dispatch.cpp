@@ -1,9 +1,11 @@
 #include "channel/dispatch.h"
 
+#include <string>
 #include <utility>
 
 #include "app/host.h"
 #include "app/record_hooks.h"
+#include "channel/channel_hold.h"
 #include "channel/operation.h"
 #include "link/protocol.h"
 #include "link/requests.h"
@@ -128,13 +130,21 @@ void StartReadAddress(Host& host, int ch) {
 }
 
 void RunChannelLoop(Host& host, Starter starter) {
-    RecordRunStart(host, StarterName(starter));
+    const std::string command = StarterName(starter);
+    RecordRunStart(host, command.c_str());
+    const bool passOver = PassesOverHeld(command);
+    const bool part = CountsAsPart(command);
     for (int n = 1; n <= host.ch.ChannelCount && n <= kMaxChannels; ++n) {
         ChannelState& c = host.ch[n];
         if (!c.Connected || c.Busy) continue;
+        if (passOver && IsHeld(host, n)) {
+            host.log.ChannelLog(n, "held, passed over");
+            continue;
+        }
         // Only a channel that starts loses what it had received: on a busy one those bytes are
         // the running operation's reply.
         c.RxLength = 0;
+        HoldPartStarting(host, n, part);
         starter(host, n);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "app/host.h"
 #include "app/record_hooks.h"
+#include "channel/channel_hold.h"
 #include "link/port_close.h"
 #include "link/requests.h"
 #include "link/transport.h"
@@ -28,6 +29,7 @@ void StartOfflineProgrm1Click(Host& host) {
         c.RxLength = 0;
         c.Connected = 0;
         RecordAbandoned(host, n, "off-line start");
+        HoldPartAbandoned(host, n);
         c.Busy = 0;
         host.GaugeOf(n).SetProgress(0);
     }

@@ -5,6 +5,7 @@
 
 #include "app/host.h"
 #include "app/record_hooks.h"
+#include "channel/channel_hold.h"
 #include "core/format.h"
 
 namespace vexlon {
@@ -38,6 +39,23 @@ constexpr std::array<std::pair<std::uint8_t, const char*>, 24> kMessages{{
     {0xE0, "串口通讯错误！"},
 }};
 
+// The end without the hold line: ReportStatus writes the failure's own line first.
+void EndQuietly(Host& host, int ch, bool failed) {
+    ChannelState& c = host.ch[ch];
+    c.Busy = 0;
+    c.OpCode = opIdle;
+    c.TimeoutTicks = 0;
+    Gauge& g = host.GaugeOf(ch);
+    g.red = failed;
+    g.Fill();
+    OperationOutcome& outcome = host.ch.OutcomeOf(ch);
+    outcome.ended = true;
+    outcome.failed = failed;
+    // Before the record: the record of the failure that holds the channel says so.
+    HoldPartEnded(host, ch);
+    RecordOperationEnd(host, ch);
+}
+
 }  // namespace
 
 std::string StatusMessage(std::uint8_t status) {
@@ -68,17 +86,8 @@ void BeginOperation(Host& host, int ch, std::uint16_t timedLength, std::uint16_t
 }
 
 void EndOperation(Host& host, int ch, bool failed) {
-    ChannelState& c = host.ch[ch];
-    c.Busy = 0;
-    c.OpCode = opIdle;
-    c.TimeoutTicks = 0;
-    Gauge& g = host.GaugeOf(ch);
-    g.red = failed;
-    g.Fill();
-    OperationOutcome& outcome = host.ch.OutcomeOf(ch);
-    outcome.ended = true;
-    outcome.failed = failed;
-    RecordOperationEnd(host, ch);
+    EndQuietly(host, ch, failed);
+    AnnounceHold(host, ch);
 }
 
 void ReportStatus(Host& host, int ch, std::uint8_t status) {
@@ -88,10 +97,11 @@ void ReportStatus(Host& host, int ch, std::uint8_t status) {
     outcome.status = status;
     outcome.hasStatus = true;
     outcome.message = message;
-    EndOperation(host, ch, status != kStatusOk);
+    EndQuietly(host, ch, status != kStatusOk);
     outcome.failed = !IsSuccess(status);
     if (IsSuccess(status)) host.dialogs().Beep();
     host.log.ChannelLog(ch, message);
+    AnnounceHold(host, ch);
 }
 
 }  // namespace vexlon

@@ -12,6 +12,7 @@
 #include "app/host.h"
 #include "app/set_address_form.h"
 #include "channel/offline.h"
+#include "cli/cli_hold.h"
 #include "cli/cli_options.h"
 #include "cli/cli_pump.h"
 #include "link/firmware.h"
@@ -106,6 +107,7 @@ ChannelResult ResultOf(Host& host, const Started& s,
     if (auto d = devices.find(r.port); d != devices.end()) r.device = d->second;
     const OperationOutcome& out = host.ch.OutcomeOf(s.channel);
     r.ok = out.ended && !out.failed;
+    r.held = out.heldAfter;
     r.status = out.hasStatus ? out.status : -1;
     r.message = out.message;
     if (r.message.empty()) {
@@ -179,15 +181,22 @@ void MarkInterrupted(Host& host, ChannelResult& r, int signal) {
 }
 
 // The exit code of a command whose started channels have all ended; names every failed one.
+// A held channel passed over is no failure, but the line must see it: kExitHeld where nothing
+// failed (also when every unit was held and none started).
 int ExitCodeOf(const RunReport& report) {
     int code = kExitOk;
+    bool started = false;
+    bool passedOver = false;
     for (const ChannelResult& r : report.channels) {
-        if (r.ok || r.interrupted) continue;
+        passedOver = passedOver || r.passedOver;
+        started = started || !r.passedOver;
+        if (r.ok || r.interrupted || r.passedOver) continue;
         code = kExitChannelFailed;
-        std::fprintf(stderr, "vexlon-cli: channel %d (%s) failed: %s\n", r.channel, r.port.c_str(),
-                     r.message.c_str());
+        std::fprintf(stderr, "vexlon-cli: channel %d (%s) failed: %s%s\n", r.channel,
+                     r.port.c_str(), r.message.c_str(), r.held ? " (now held)" : "");
     }
-    if (report.channels.empty()) {
+    if (code == kExitOk && passedOver) return kExitHeld;
+    if (!started) {
         std::fprintf(stderr, "vexlon-cli: no idle connected unit took the command\n");
         code = kExitNoDevice;
     }
@@ -226,6 +235,7 @@ void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevice
         if (pump.Interrupted() && host.ch[s.channel].Busy)
             MarkInterrupted(host, report.channels.back(), pump.Signal());
     }
+    ReportHeld(host, o, report);
     report.runSeconds = std::chrono::duration<double>(last - begin).count();
     if (report.exitCode == kExitOk) report.exitCode = ExitCodeOf(report);
     if (report.exitCode == kExitOk && o.command == "read-memory")

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <set>
 
+#include "channel/channel_hold.h"
+#include "channel/channel_state.h"
 #include "core/number.h"
 
 namespace vexlon::cli {
@@ -25,7 +27,8 @@ const std::set<std::string> kCommands = {"ports",
                                          "read-memory",
                                          "read-address",
                                          "offline",
-                                         "firmware-upgrade"};
+                                         "firmware-upgrade",
+                                         "release"};
 
 // Settings options: each takes one value, checked when it is applied.
 const char* const kSettings[] = {"interface-level",
@@ -123,7 +126,7 @@ void AddOptions(QCommandLineParser& parser) {
         parser.addOption(QCommandLineOption(name, {}, value));
     for (const char* name : kSettings)
         parser.addOption(QCommandLineOption(name, {}, value));
-    for (const char* name : {"records-file", "records-url", "station"})
+    for (const char* name : {"records-file", "records-url", "station", "hold-after"})
         parser.addOption(QCommandLineOption(name, {}, value));
     parser.addOption(QCommandLineOption("records-required"));
     parser.addOption(QCommandLineOption("no-records"));
@@ -164,12 +167,33 @@ bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) 
     r.station = ToBytes(p.value("station"));
     r.required = p.isSet("records-required");
     r.on = !p.isSet("no-records");
+    if (p.isSet("hold-after")) {
+        const std::string v = ToBytes(p.value("hold-after"));
+        if (!ReadInt(v, o.holdAfter) || o.holdAfter < kHoldAfterMin ||
+            o.holdAfter > kHoldAfterMax) {
+            error = "--hold-after takes a number from 2 to 20, not '" + v + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The channel number after the release command.
+bool TakeReleaseChannel(const std::string& a, CliOptions& o, std::string& error) {
+    if (!ReadInt(a, o.release) || o.release < 1 || o.release > kMaxChannels) {
+        error = "release takes a channel number from 1 to 8, not '" + a + "'";
+        return false;
+    }
     return true;
 }
 
 bool TakeCommand(const QStringList& positional, CliOptions& o, std::string& error) {
     for (const QString& argument : positional) {
         const std::string a = ToBytes(argument);
+        if (o.command == "release" && o.release == 0) {
+            if (!TakeReleaseChannel(a, o, error)) return false;
+            continue;
+        }
         if (!o.command.empty()) {
             error = "unexpected argument " + a;
             return false;
@@ -198,6 +222,11 @@ std::string CheckCombination(const CliOptions& o) {
     if (o.command == "read-address" && (!o.start || !o.length))
         return "read-address needs --start ADDR and --length N";
     if (o.command == "read-address") return CheckReadRange(*o.start, *o.length);
+    if (o.command == "release" && o.release == 0) return "release needs a channel number (1 to 8)";
+    if (o.holdAfter != 0 && !o.records.on)
+        return "--hold-after decides from the records journal: it cannot go with --no-records";
+    if (o.command == "release" && !o.records.on)
+        return "release writes to the records journal: it cannot go with --no-records";
     return {};
 }
 
@@ -239,6 +268,8 @@ Commands:
   read-address --start ADDR --length N
   offline [--listen SECONDS]      start off-line programming, count run reports (default 10 s)
   firmware-upgrade [--firmware FILE]   upgrade the units (default VexlonRNQ.FWR)
+  release N             release held channel N (1..8): writes a release to the records
+                        journal, so the next run with --hold-after runs the channel again
 
 Job:
   --project FILE        a project file, or
@@ -264,6 +295,13 @@ Devices:
   --serial-table FILE   serial device table (<device name>=<port path> lines); also the
                         environment variable VEXLON_SERIAL_TABLE
   --wait-ms MS          time to wait for the units to identify (default 3000)
+  --hold-after N        hold a channel after N failed parts in a row (2..20), as the
+                        records journal of this station tells them (so across runs): a
+                        failed, timed-out or hung-up auto, erase, program, verify or
+                        write-option-bytes counts, a good one starts the count again, an
+                        interruption does not count; a held channel is passed over by
+                        every command but download ("held" in the output and the JSON)
+                        until `release N`
   Ports the user may not open (on Linux: not in the dialout group) are named in the log.
 
 Output:
@@ -284,6 +322,8 @@ Exit codes:
      the window's field cannot hold, a project whose settings cannot all be restored)
   3  no programmer unit found
   4  a gate refused the command (no part chosen, no image loaded)
+  6  no started channel failed, but at least one channel is held and was passed over
+     (--hold-after); a failure in the same run makes it 1
   130, 143  interrupted by SIGINT or SIGTERM: the running channels are marked interrupted,
      the ports are closed and the run log is written
 )";

@@ -15,6 +15,8 @@ enum ExitCode {
     kExitBadInput = 2,
     kExitNoDevice = 3,
     kExitRefused = 4,
+    // 5 is the records' (cli_records.h).
+    kExitHeld = 6,
 };
 
 // Production records of a run.
@@ -47,6 +49,8 @@ struct CliOptions {
     std::map<std::string, std::string> settings;
     std::vector<std::pair<int, std::string>> wrp;  // --wrp N=VALUE
     RecordOptions records;
+    int holdAfter = 0;  // --hold-after N (2 .. 20); 0: channels are never held
+    int release = 0;    // the channel of the release command
     bool help = false;
 };
 

@@ -19,12 +19,12 @@ namespace {
 
 constexpr std::chrono::milliseconds kForwardGrace(3000);
 
+}  // namespace
+
 QString JournalPath(const Host& host, const RecordOptions& o) {
     if (!o.file.empty()) return QString::fromStdString(o.file);
     return QDir(QString::fromStdString(host.startDirectory)).filePath(records::kJournalFileName);
 }
-
-}  // namespace
 
 std::string CheckRecordOptions(RecordOptions& o) {
     records::RecordsUrl url;

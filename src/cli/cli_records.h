@@ -25,6 +25,8 @@ struct RunRecords {
     std::unique_ptr<records::Forwarder> forwarder;
 };
 
+// The journal file of the run: --records-file, or production.sqlite3 in the start folder.
+QString JournalPath(const Host& host, const RecordOptions& options);
 // What is wrong with the record options, empty when nothing; gives the station its default.
 std::string CheckRecordOptions(RecordOptions& options);
 // True when the command line is a `records` or `yield` command.

@@ -25,7 +25,8 @@ QJsonObject ChannelObject(const ChannelResult& c) {
     o["channel"] = c.channel;
     o["port"] = Text(c.port);
     o["device"] = Text(c.device);
-    o["result"] = c.ok ? "ok" : c.interrupted ? "interrupted" : "failed";
+    o["result"] = c.passedOver ? "held" : c.ok ? "ok" : c.interrupted ? "interrupted" : "failed";
+    o["held"] = c.held;
     o["status"] = c.status < 0 ? QJsonValue() : QJsonValue(c.status);
     o["message"] = Text(c.message);
     o["seconds"] = Milliseconds(c.seconds);
@@ -40,17 +41,20 @@ std::string ToJson(const RunReport& r) {
     QJsonArray channels;
     qint64 ok = 0;
     qint64 interrupted = 0;
+    qint64 passedOver = 0;
     for (const ChannelResult& c : r.channels) {
         ok += c.ok ? 1 : 0;
         interrupted += c.interrupted ? 1 : 0;
+        passedOver += c.passedOver ? 1 : 0;
         channels.append(ChannelObject(c));
     }
-    const auto started = static_cast<qint64>(r.channels.size());
+    const auto started = static_cast<qint64>(r.channels.size()) - passedOver;
     QJsonObject totals;
     totals["started"] = started;
     totals["ok"] = ok;
     totals["failed"] = started - ok - interrupted;
     totals["interrupted"] = interrupted;
+    totals["held"] = passedOver;
     totals["onlineCounter"] = static_cast<qint64>(r.onlineCounter);
     totals["totalOk"] = static_cast<qint64>(r.totalOk);
     totals["totalNg"] = static_cast<qint64>(r.totalNg);

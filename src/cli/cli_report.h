@@ -13,6 +13,8 @@ struct ChannelResult {
     std::string device;
     bool ok = false;
     bool interrupted = false;  // still running when SIGINT or SIGTERM ended the run
+    bool held = false;         // the channel is held (by this run's failure or before it)
+    bool passedOver = false;   // held before the command: nothing was started on it
     int status = -1;           // -1: ended without a status code
     std::string message;
     double seconds = 0;

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_dialogs.h"
+#include "cli/cli_hold.h"
 #include "cli/cli_interrupt.h"
 #include "cli/cli_job.h"
 #include "cli/cli_options.h"
@@ -114,6 +115,10 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
         return;
     }
     std::string error;
+    if (o.command == "release") {
+        report.exitCode = RunRelease(host, o);
+        return;
+    }
     if (int rc = PrepareRun(s, o, error); rc != kExitOk) return Stop(s, report, rc, error);
     if (o.command.empty()) return;  // the job was only saved as a project
     if (int rc = StartRecords(host, o.records, s.records); rc != kExitOk) {
@@ -124,6 +129,7 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     if (s.pump.Interrupted()) return;
     FindUnits(host, s.pump, o.waitMs);
     if (s.pump.Interrupted()) return;
+    StartHolding(host, o);
     if (ConnectedCount(host) == 0) {
         Stop(s, report, kExitNoDevice, "no programmer unit found");
     } else if (o.command == "offline") {

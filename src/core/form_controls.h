@@ -46,12 +46,15 @@ struct ListBox : Control {
 struct Button : Control {};
 struct MenuItem : Control {};
 
-// A progress gauge: a position between 0 and its maximum, blue or red.
+// A progress gauge: a position between 0 and its maximum, blue or red; a held channel's gauge
+// shows that instead, with its caption in place of the percentage.
 struct Gauge : Control {
     int maxValue = 100;
     int progress = 0;
     bool red = false;
     int top = 0;
+    bool held = false;
+    std::string caption;  // empty: the percentage
 
     void SetProgress(int position) { progress = std::clamp(position, 0, std::max(maxValue, 0)); }
     void SetMax(int maximum) {

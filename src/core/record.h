@@ -49,6 +49,7 @@ struct Record {
     int status = -1;  // the unit's status code, -1 when the operation ended without one
     std::string message;
     bool offline = false;  // told by the unit's own run report
+    bool held = false;     // this failure put its channel on hold
 };
 
 class RecordSink {
@@ -57,6 +58,12 @@ class RecordSink {
     virtual void Put(const Record& record) = 0;
     // The serial number the next part of the job gets, after the host advanced it.
     virtual void SerialAdvanced(const RecordJob& job, std::uint32_t next) = 0;
+    // The operator released a held channel: the failures before count no more.
+    virtual void Released(const std::string& station, int channel, std::int64_t atMs) {
+        (void)station;
+        (void)channel;
+        (void)atMs;
+    }
 };
 
 }  // namespace vexlon

@@ -8,6 +8,7 @@
 #include "gui/demo_folder.h"
 #include "gui/demo_units.h"
 #include "gui/gui_dialogs.h"
+#include "gui/hold_setting_store.h"
 #include "gui/main_window.h"
 #include "platform/qt_platform.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     auto host = vexlon::MakeHost(platform.For(random, dialogs));
     dialogs.SetHost(host.get());
     vexlon::ConnectPorts(platform.ports, *host);
+    vexlon::gui::RestoreHoldSetting(*host);
 
     vexlon::gui::MainWindow window(*host, args);
     dialogs.SetParent(&window);

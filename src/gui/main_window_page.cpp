@@ -194,9 +194,16 @@ void MainWindow::BuildLogAndGauges(QWidget* page) {
             gauge->setVisible(model.visible);
             gauge->setRange(0, std::max(model.maxValue, 1));
             gauge->setValue(std::min(model.progress, std::max(model.maxValue, 1)));
-            const char* color = model.red ? "#d02020" : "#2050d0";
-            const QString style =
-                QString("QProgressBar::chunk { background-color: %1; }").arg(color);
+            const QString format =
+                model.caption.empty() ? QString("%p%") : QString::fromStdString(model.caption);
+            if (gauge->format() != format) gauge->setFormat(format);
+            // A held channel is amber from end to end, whatever its last run left in it.
+            const QString style = model.held
+                                      ? QString(
+                                            "QProgressBar { background-color: #f0c040; } "
+                                            "QProgressBar::chunk { background-color: #f0c040; }")
+                                      : QString("QProgressBar::chunk { background-color: %1; }")
+                                            .arg(model.red ? "#d02020" : "#2050d0");
             if (gauge->styleSheet() != style) gauge->setStyleSheet(style);
         });
     }

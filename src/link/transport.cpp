@@ -6,6 +6,7 @@
 
 #include "app/host.h"
 #include "app/record_hooks.h"
+#include "channel/channel_hold.h"
 #include "channel/operation.h"
 #include "channel/replies.h"
 #include "channel/run_report.h"
@@ -180,6 +181,8 @@ void DiscoverDevices(Host& host) {
         g.progress = 0;
         g.red = false;
     }
+    // The units may sit in other sockets now: no channel keeps its hold or its count.
+    ReleaseAllChannels(host);
     ClosePorts(host, 1, host.ch.ChannelCount);
     EnumeratePorts(host);
     // Channels are bound to the list as it stands now. A unit that hangs up during one of the

@@ -25,6 +25,8 @@ bool EnsureCentralSchema(QSqlDatabase& db, QString* error) {
         "unit_model TEXT NOT NULL, serial_on INTEGER NOT NULL, serial_start BIGINT NOT NULL, "
         "serial_increment INTEGER NOT NULL, result TEXT NOT NULL, status INTEGER NOT NULL, "
         "message TEXT NOT NULL, offline INTEGER NOT NULL, UNIQUE (station, station_seq))",
+        // Added after the first stations shipped: their tables get it here.
+        "ALTER TABLE results ADD COLUMN IF NOT EXISTS held INTEGER NOT NULL DEFAULT 0",
         "CREATE INDEX IF NOT EXISTS results_by_end ON results (ended_ms)",
         "CREATE INDEX IF NOT EXISTS results_yield ON results "
         "(channel, device, port, result, message, ended_ms)",

@@ -25,7 +25,7 @@ QString Unique(const char* what) {
 
 // One journal row with its job and run, as read for shipping.
 struct Row {
-    QVariantList result;  // station, station_seq, project .. offline (without run and job)
+    QVariantList result;  // station, station_seq, project .. held (without run and job)
     QVariantList job;     // part, image, data, settings, crc, acc
     QVariantList run;     // station, number, started_ms, command
     qint64 seq = 0;
@@ -34,7 +34,7 @@ struct Row {
 const char* const kRead =
     "SELECT r.seq, r.station, r.project, r.started_ms, r.ended_ms, r.command, r.channel, "
     "r.port, r.device, r.unit_model, r.serial_on, r.serial_start, r.serial_increment, "
-    "r.result, r.status, r.message, r.offline, j.part, j.image_sha256, j.data_sha256, "
+    "r.result, r.status, r.message, r.offline, r.held, j.part, j.image_sha256, j.data_sha256, "
     "j.settings_digest, j.crc, j.acc, u.station, u.number, u.started_ms, u.command "
     "FROM results r JOIN jobs j ON j.id = r.job_id JOIN runs u ON u.id = r.run_id "
     "WHERE r.seq > ? ORDER BY r.seq LIMIT ?";
@@ -54,11 +54,11 @@ bool ReadRows(QSqlDatabase& local, qint64 after, std::vector<Row>& rows, QString
         Row row;
         row.seq = q.value(0).toLongLong();
         row.result << q.value(1) << row.seq;
-        for (int i = 2; i <= 16; ++i)
+        for (int i = 2; i <= 17; ++i)
             row.result << q.value(i);
-        for (int i = 17; i <= 22; ++i)
+        for (int i = 18; i <= 23; ++i)
             row.job << q.value(i);
-        for (int i = 23; i <= 26; ++i)
+        for (int i = 24; i <= 27; ++i)
             row.run << q.value(i);
         rows.push_back(std::move(row));
     }
@@ -150,8 +150,8 @@ bool Ship(QSqlDatabase& central, CentralIds& ids, const std::vector<Row>& rows, 
     bool ok = q.prepare(
         "INSERT INTO results (station, station_seq, project, started_ms, ended_ms, command, "
         "channel, port, device, unit_model, serial_on, serial_start, serial_increment, result, "
-        "status, message, offline, run_id, job_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?) ON CONFLICT (station, station_seq) DO NOTHING");
+        "status, message, offline, held, run_id, job_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (station, station_seq) DO NOTHING");
     if (!ok) *error = q.lastError().text();
     for (const Row& row : rows) {
         qint64 job = 0, run = 0;

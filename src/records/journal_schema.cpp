@@ -42,6 +42,14 @@ const std::vector<QStringList>& Migrations() {
             "(channel, device, port, result, message, ended_ms)",
         },
         {
+            // The failure that held its channel, and the operator's releases: a channel is held
+            // by the failures in a row after its last release.
+            "ALTER TABLE results ADD COLUMN held INTEGER NOT NULL DEFAULT 0",
+            "CREATE TABLE releases (id INTEGER PRIMARY KEY, station TEXT NOT NULL, "
+            "channel INTEGER NOT NULL, at_ms INTEGER NOT NULL, after_seq INTEGER NOT NULL)",
+            "CREATE INDEX releases_by_channel ON releases (station, channel, after_seq)",
+        },
+        {
             // A job's counts per channel and its newest failures, read from this index alone.
             "CREATE INDEX results_by_job ON results (job_id, command, channel, result, ended_ms)",
         },

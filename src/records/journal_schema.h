@@ -7,7 +7,9 @@
 
 namespace vexlon::records {
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
+// The oldest schema the queries read as it stands (the columns they read are all there).
+inline constexpr int kOldestReadableVersion = 1;
 
 // The schema version of the open database: 0 for an empty file, -1 (error set) when it cannot
 // be read.

@@ -65,6 +65,15 @@ void JournalSink::SerialAdvanced(const RecordJob& job, std::uint32_t next) {
     Push(std::move(e));
 }
 
+void JournalSink::Released(const std::string& station, int channel, std::int64_t atMs) {
+    JournalEntry e;
+    e.isRelease = true;
+    e.record.station = station;
+    e.record.channel = channel;
+    e.atMs = atMs;
+    Push(std::move(e));
+}
+
 void JournalSink::Close() {
     {
         std::lock_guard lock(mutex_);

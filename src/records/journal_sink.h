@@ -29,6 +29,7 @@ class JournalSink : public RecordSink {
     // Never waits for the disk: a record that finds the queue full is counted as not kept.
     void Put(const Record& record) override;
     void SerialAdvanced(const RecordJob& job, std::uint32_t next) override;
+    void Released(const std::string& station, int channel, std::int64_t atMs) override;
     // Writes what is queued and stops the thread.
     void Close();
 

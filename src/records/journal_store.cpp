@@ -148,7 +148,9 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
     q.prepare(
         "INSERT INTO results (station, run_id, job_id, project, started_ms, ended_ms, command, "
         "channel, port, device, unit_model, serial_on, serial_start, serial_increment, result, "
-        "status, message, offline) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "status, message, offline, held) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, "
+        "?, ?)");
     const QVariant values[] = {Text(r.station),
                                *run,
                                *job,
@@ -166,7 +168,8 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
                                RecordResultName(r.result),
                                r.status,
                                Text(r.message),
-                               r.offline ? 1 : 0};
+                               r.offline ? 1 : 0,
+                               r.held ? 1 : 0};
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (q.exec()) return true;
@@ -187,6 +190,21 @@ bool JournalStore::PutSerial(const JournalEntry& e, QString* error) {
     return false;
 }
 
+bool JournalStore::PutRelease(const JournalEntry& e, QString* error) {
+    QSqlQuery q(db_);
+    // Entries are written in the order they came, so every result before the release has its
+    // sequence number already.
+    q.prepare(
+        "INSERT INTO releases (station, channel, at_ms, after_seq) "
+        "VALUES (?, ?, ?, (SELECT coalesce(max(seq), 0) FROM results))");
+    q.addBindValue(Text(e.record.station));
+    q.addBindValue(e.record.channel);
+    q.addBindValue(qint64{e.atMs});
+    if (q.exec()) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
 bool JournalStore::Write(const std::vector<JournalEntry>& entries, QString* error) {
     if (!db_.transaction()) {
         *error = db_.lastError().text();
@@ -194,7 +212,9 @@ bool JournalStore::Write(const std::vector<JournalEntry>& entries, QString* erro
     }
     bool ok = true;
     for (const JournalEntry& e : entries) {
-        ok = e.isSerial ? PutSerial(e, error) : PutResult(e.record, error);
+        ok = e.isRelease  ? PutRelease(e, error)
+             : e.isSerial ? PutSerial(e, error)
+                          : PutResult(e.record, error);
         if (!ok) break;
     }
     if (ok && db_.commit()) return true;
@@ -222,6 +242,31 @@ std::optional<std::uint32_t> JournalStore::NextSerial(const RecordJob& job, QStr
     return static_cast<std::uint32_t>(q.value(0).toLongLong());
 }
 
+std::optional<int> JournalStore::FailuresInRow(const std::string& station, int channel, int limit,
+                                               QString* error) {
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    // The parts of the channel-loop commands the host counts; an interruption is no part.
+    q.prepare(
+        "SELECT result FROM results WHERE station = ? AND channel = ? AND offline = 0 AND "
+        "result <> 'interrupted' AND command IN ('auto', 'erase', 'program', 'verify', "
+        "'write-option-bytes') AND seq > (SELECT coalesce(max(after_seq), 0) FROM releases "
+        "WHERE station = ? AND channel = ?) ORDER BY seq DESC LIMIT ?");
+    q.addBindValue(Text(station));
+    q.addBindValue(channel);
+    q.addBindValue(Text(station));
+    q.addBindValue(channel);
+    q.addBindValue(limit);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    int failures = 0;
+    while (q.next() && q.value(0).toString() != "ok")
+        ++failures;
+    return failures;
+}
+
 bool OpenJournalForReading(QSqlDatabase& db, const QString& path, const QString& connection,
                            QString* error) {
     if (!QFileInfo(path).isFile()) {
@@ -246,7 +291,7 @@ bool OpenJournalForReading(QSqlDatabase& db, const QString& path, const QString&
         db.close();
         return false;
     }
-    if (version < kSchemaVersion) {
+    if (version < kOldestReadableVersion) {
         *error = Fail(path, "holds no records yet");
         db.close();
         return false;

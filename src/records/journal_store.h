@@ -17,10 +17,12 @@ namespace vexlon::records {
 
 inline constexpr const char* kJournalFileName = "production.sqlite3";
 
-// One item for the journal: a record, or a job's next serial number.
+// One item for the journal: a record, a job's next serial number, or the release of a held
+// channel.
 struct JournalEntry {
     bool isSerial = false;
-    Record record;  // the job of a serial entry is record.job
+    bool isRelease = false;  // of record.station's channel record.channel, at atMs
+    Record record;           // the job of a serial entry is record.job
     std::uint32_t nextSerial = 0;
     std::int64_t atMs = 0;
 };
@@ -38,6 +40,10 @@ class JournalStore {
     bool Write(const std::vector<JournalEntry>& entries, QString* error);
     // The next serial number the journal holds for the job, if any.
     std::optional<std::uint32_t> NextSerial(const RecordJob& job, QString* error);
+    // The station's channel's failed parts in a row since its last good part or release,
+    // counting back at most limit parts; nullopt (error set) when the journal cannot be read.
+    std::optional<int> FailuresInRow(const std::string& station, int channel, int limit,
+                                     QString* error);
     QSqlDatabase& Db() { return db_; }
 
   private:
@@ -45,6 +51,7 @@ class JournalStore {
     std::optional<qint64> RunId(const Record& r, QString* error);
     bool PutResult(const Record& r, QString* error);
     bool PutSerial(const JournalEntry& e, QString* error);
+    bool PutRelease(const JournalEntry& e, QString* error);
 
     QString connection_;
     QSqlDatabase db_;

@@ -1,0 +1,124 @@
+#include "channel/channel_hold.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/host.h"
+#include "channel/operation.h"
+#include "core/format.h"
+
+namespace vexlon {
+
+namespace {
+
+constexpr std::array<const char*, 5> kPartCommands{"auto", "erase", "program", "verify",
+                                                   "write-option-bytes"};
+
+bool ValidChannel(int channel) {
+    return channel >= 1 && channel <= kMaxChannels;
+}
+
+void ShowHeld(Host& host, int channel, bool held) {
+    Gauge& g = host.GaugeOf(channel);
+    g.held = held;
+    g.caption = held
+                    ? Format("held after %d failures in a row", host.hold.Of(channel).failuresInRow)
+                    : std::string();
+}
+
+void Hold(Host& host, int channel) {
+    ChannelHold& h = host.hold.Of(channel);
+    h.held = true;
+    h.announce = true;
+    host.ch.OutcomeOf(channel).heldAfter = true;
+    ShowHeld(host, channel, true);
+}
+
+void Clear(Host& host, int channel) {
+    ChannelHold& h = host.hold.Of(channel);
+    h = ChannelHold{};
+    ShowHeld(host, channel, false);
+}
+
+}  // namespace
+
+bool CountsAsPart(const std::string& command) {
+    return std::find(kPartCommands.begin(), kPartCommands.end(), command) != kPartCommands.end();
+}
+
+bool PassesOverHeld(const std::string& command) {
+    return command == "blank-check" || CountsAsPart(command);
+}
+
+void SetHoldSetting(Host& host, const HoldSetting& setting) {
+    HoldSetting& s = host.hold.setting;
+    s.on = setting.on;
+    s.after = std::clamp(setting.after, kHoldAfterMin, kHoldAfterMax);
+    if (!s.on) {
+        for (int n = 1; n <= kMaxChannels; ++n)
+            if (host.hold.Of(n).held) ReleaseChannel(host, n);
+    }
+}
+
+bool IsHeld(const Host& host, int channel) {
+    return ValidChannel(channel) && host.hold.Of(channel).held;
+}
+
+void ReleaseChannel(Host& host, int channel) {
+    if (!ValidChannel(channel)) return;
+    const bool wasHeld = host.hold.Of(channel).held;
+    const bool running = host.hold.Of(channel).partOpen;
+    Clear(host, channel);
+    host.hold.Of(channel).partOpen = running;
+    if (!wasHeld) return;
+    host.log.ChannelLog(channel, "released");
+    RecordKeeper& k = host.records;
+    if (k.sink) k.sink->Released(k.station, channel, host.clock().UtcMilliseconds());
+}
+
+void ReleaseAllChannels(Host& host) {
+    for (int n = 1; n <= kMaxChannels; ++n)
+        Clear(host, n);
+}
+
+void SeedFailuresInRow(Host& host, int channel, int failures) {
+    if (!ValidChannel(channel)) return;
+    ChannelHold& h = host.hold.Of(channel);
+    h.failuresInRow = std::max(failures, 0);
+    if (host.hold.setting.on && h.failuresInRow >= host.hold.setting.after) {
+        h.held = true;
+        ShowHeld(host, channel, true);
+    }
+}
+
+void HoldPartStarting(Host& host, int channel, bool counts) {
+    host.hold.Of(channel).partOpen = counts;
+}
+
+void HoldPartEnded(Host& host, int channel) {
+    ChannelHold& h = host.hold.Of(channel);
+    if (!h.partOpen) return;
+    h.partOpen = false;
+    const OperationOutcome& out = host.ch.OutcomeOf(channel);
+    const bool failed = out.hasStatus ? !IsSuccess(out.status) : out.failed;
+    if (!failed) {
+        h.failuresInRow = 0;
+        return;
+    }
+    ++h.failuresInRow;
+    if (host.hold.setting.on && !h.held && h.failuresInRow >= host.hold.setting.after)
+        Hold(host, channel);
+}
+
+void HoldPartAbandoned(Host& host, int channel) {
+    host.hold.Of(channel).partOpen = false;
+}
+
+void AnnounceHold(Host& host, int channel) {
+    ChannelHold& h = host.hold.Of(channel);
+    if (!h.announce) return;
+    h.announce = false;
+    host.log.ChannelLog(channel, Format("held after %d failures in a row", h.failuresInRow));
+}
+
+}  // namespace vexlon

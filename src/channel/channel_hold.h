@@ -1,0 +1,72 @@
+// Channels held after repeated failures: a socket that fails part after part is set aside, so
+// the line stops feeding it chips, until the operator releases it or searches the devices again.
+// The setting, the per-channel count and the hooks the operations call.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "channel/channel_state.h"
+
+namespace vexlon {
+
+struct Host;
+
+inline constexpr int kHoldAfterMin = 2;
+inline constexpr int kHoldAfterMax = 20;
+inline constexpr int kHoldAfterDefault = 3;
+
+// Off by default; after is the number of failed parts in a row that holds a channel.
+struct HoldSetting {
+    bool on = false;
+    int after = kHoldAfterDefault;
+};
+
+struct ChannelHold {
+    int failuresInRow = 0;  // failed parts since the last good part or release
+    bool held = false;
+    bool partOpen = false;  // the running operation is a part that counts
+    bool announce = false;  // the hold line is still to be written
+};
+
+struct HoldTable {
+    HoldSetting setting;
+    std::array<ChannelHold, kMaxChannels> channels{};
+
+    ChannelHold& Of(int channel) { return channels[static_cast<std::size_t>(channel - 1)]; }
+    const ChannelHold& Of(int channel) const {
+        return channels[static_cast<std::size_t>(channel - 1)];
+    }
+};
+
+// Commands whose run on a channel is one part: "auto", "erase", "program", "verify",
+// "write-option-bytes" (by the names the tools and the records use). A blank check tells about
+// the chip, not a part, a download fills the unit and the reads inspect.
+bool CountsAsPart(const std::string& command);
+// Commands that pass a held channel over: every command of the channel loop but the download,
+// which keeps the unit's image current for when the channel is released.
+bool PassesOverHeld(const std::string& command);
+
+// The setting as the operator chose it; after is kept within 2 .. 20. Switching holding off
+// releases every channel.
+void SetHoldSetting(Host& host, const HoldSetting& setting);
+bool IsHeld(const Host& host, int channel);
+// The operator's release of one channel (1 .. 8): its count starts again from 0, the gauge
+// loses its held look, the log and the records say so.
+void ReleaseChannel(Host& host, int channel);
+// A new device search: every channel starts afresh.
+void ReleaseAllChannels(Host& host);
+// Takes a count of failed parts in a row from elsewhere (the records of earlier runs); the
+// channel is held at once when the count reaches the setting.
+void SeedFailuresInRow(Host& host, int channel, int failures);
+
+// Hooks of the operations.
+void HoldPartStarting(Host& host, int channel, bool counts);
+// The operation's outcome is final: counts a part, holds the channel on the last failure.
+void HoldPartEnded(Host& host, int channel);
+// The operation stops without an end (off-line start): not a part either way.
+void HoldPartAbandoned(Host& host, int channel);
+// Writes the hold line once, after the line that told the failure.
+void AnnounceHold(Host& host, int channel);
+
+}  // namespace vexlon

@@ -1,0 +1,202 @@
+// Channels held after repeated failures across vexlon-cli runs against vexlon-sim: the journal
+// remembers the failures in a row, a held channel is passed over while the others run, and
+// `release` brings it back. Also the journal's count itself, over a table of histories.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "cli_fixture.h"
+#include "records/journal_store.h"
+
+namespace vexlon::test {
+namespace {
+
+class CliHold : public Cli {
+  protected:
+    QStringList AutoArgs() const {
+        return {"auto",      "--chip", kPart,    "--file",       File("image.hex"),
+                "--station", "line-3", "--json", "--hold-after", "2"};
+    }
+    QJsonObject Channel(const CliRun& r, int unit) { return ChannelByDevice(r.json, Device(unit)); }
+    // The held flags of channel 2's results in the journal, in order.
+    QString HeldColumn() {
+        QString flags;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+            db.setDatabaseName(File("production.sqlite3"));
+            if (db.open()) {
+                QSqlQuery q("SELECT held FROM results WHERE channel = 2 ORDER BY seq", db);
+                while (q.next())
+                    flags += q.value(0).toString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("check");
+        return flags;
+    }
+};
+
+TEST_F(CliHold, TwoFailuresHoldTheChannelForTheNextRunUntilItIsReleased) {
+    StartSim({"--units", "3", "--fault", "2:status:0x2C@program-main"});
+    ASSERT_FALSE(WriteImage("image.hex").isEmpty());
+
+    CliRun r = Run(AutoArgs(), 60000);
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Channel(r, 2)["result"].toString(), "failed");
+    EXPECT_FALSE(Channel(r, 2)["held"].toBool());
+
+    r = Run(AutoArgs(), 60000);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(Has(r.out, " Channel 2: held after 2 failures in a row")) << r.out;
+    EXPECT_EQ(Channel(r, 2)["result"].toString(), "failed");
+    EXPECT_TRUE(Channel(r, 2)["held"].toBool());
+    EXPECT_EQ(HeldColumn(), "01");
+
+    // The third run passes channel 2 over and still programs the other two.
+    r = Run(AutoArgs(), 60000);
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+    EXPECT_TRUE(Has(r.out, " Channel 2: held, passed over")) << r.out;
+    EXPECT_TRUE(Has(r.err, "channel 2")) << r.err;
+    EXPECT_EQ(Channel(r, 2)["result"].toString(), "held");
+    EXPECT_TRUE(Channel(r, 2)["held"].toBool());
+    EXPECT_EQ(Channel(r, 1)["result"].toString(), "ok");
+    EXPECT_EQ(Channel(r, 3)["result"].toString(), "ok");
+    EXPECT_EQ(r.json["totals"].toObject()["started"].toInt(), 2);
+    EXPECT_EQ(r.json["totals"].toObject()["held"].toInt(), 1);
+    EXPECT_EQ(HeldColumn(), "01");  // a channel passed over programs no part and makes no record
+
+    // Another station's release is not this one's.
+    CliRun rel = Run({"release", "2", "--station", "line-4"});
+    EXPECT_EQ(rel.exitCode, 0) << rel.err;
+    r = Run(AutoArgs(), 60000);
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+
+    rel = Run({"release", "2", "--station", "line-3"});
+    EXPECT_EQ(rel.exitCode, 0) << rel.err;
+    EXPECT_TRUE(Has(rel.out, " Channel 2: released")) << rel.out;
+    r = Run(AutoArgs(), 60000);
+    EXPECT_EQ(r.exitCode, 1) << r.err;  // it runs again, and fails again: one in a row
+    EXPECT_EQ(Channel(r, 2)["result"].toString(), "failed");
+    EXPECT_FALSE(Channel(r, 2)["held"].toBool());
+
+    // Without --hold-after nothing is held.
+    QStringList plain = AutoArgs();
+    plain.removeLast();
+    plain.removeLast();
+    r = Run(plain, 60000);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Channel(r, 2)["result"].toString(), "failed");
+}
+
+TEST_F(CliHold, BadReleaseAndHoldOptionsAreRefused) {
+    for (const QStringList& args :
+         {QStringList{"release"}, QStringList{"release", "9"}, QStringList{"release", "x"},
+          QStringList{"release", "2", "--no-records"}, QStringList{"auto", "--hold-after", "1"},
+          QStringList{"auto", "--hold-after", "21"},
+          QStringList{"auto", "--hold-after", "3", "--no-records"}}) {
+        const CliRun r = Run(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << r.err;
+    }
+}
+
+// The count the journal gives, for histories of one channel written in order.
+TEST(JournalHold, FailuresInARowSinceTheLastGoodPartOrRelease) {
+    struct Entry {
+        const char* result;  // "release" for a release of the channel
+        const char* command = "auto";
+        const char* station = "s1";
+        int channel = 1;
+        bool offline = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> history;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, 0},
+        {"failures", {{"ng"}, {"timeout"}, {"hangup"}}, 3},
+        {"good resets", {{"ng"}, {"ng"}, {"ok"}, {"ng"}}, 1},
+        {"interruption skipped", {{"ng"}, {"interrupted"}, {"ng"}}, 2},
+        {"release resets", {{"ng"}, {"ng"}, {"release"}, {"ng"}}, 1},
+        {"release last", {{"ng"}, {"ng"}, {"release"}}, 0},
+        {"other channel", {{"ng"}, {"ok", "auto", "s1", 2}, {"ng"}}, 2},
+        {"other station", {{"ng"}, {"ok", "auto", "s2"}, {"release", "auto", "s2"}, {"ng"}}, 2},
+        {"reads and blank checks", {{"ng"}, {"ok", "read-id"}, {"ok", "blank-check"}}, 1},
+        {"offline reports", {{"ng"}, {"ok", "offline", "s1", 1, true}}, 1},
+        {"program counts", {{"ng", "program"}, {"ng", "verify"}}, 2},
+        {"limit", {{"ng"}, {"ng"}, {"ng"}, {"ng"}, {"ng"}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        records::JournalStore store;
+        QString error;
+        ASSERT_TRUE(store.Open(dir.filePath("j.sqlite3"), &error)) << error.toStdString();
+        std::vector<records::JournalEntry> entries;
+        for (const Entry& e : c.history) {
+            records::JournalEntry j;
+            j.isRelease = std::string(e.result) == "release";
+            j.record.station = e.station;
+            j.record.channel = e.channel;
+            j.record.command = e.command;
+            j.record.offline = e.offline;
+            const std::string r = e.result;
+            j.record.result = r == "ok"            ? RecordResult::Good
+                              : r == "timeout"     ? RecordResult::TimedOut
+                              : r == "hangup"      ? RecordResult::HungUp
+                              : r == "interrupted" ? RecordResult::Interrupted
+                                                   : RecordResult::Failed;
+            entries.push_back(j);
+        }
+        ASSERT_TRUE(store.Write(entries, &error)) << error.toStdString();
+        const auto n = store.FailuresInRow("s1", 1, 4, &error);
+        ASSERT_TRUE(n.has_value()) << error.toStdString();
+        EXPECT_EQ(*n, c.expected);
+    }
+}
+
+// A journal of the schema before holding (2) is read as it is and brought forward when it is
+// opened for writing: its results keep their rows and are not held.
+TEST(JournalHold, AJournalFromBeforeHoldingOpensAndMoves) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("j.sqlite3");
+    QString error;
+    {
+        records::JournalStore store;
+        ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+        records::JournalEntry e;
+        e.record.station = "s1";
+        e.record.channel = 1;
+        e.record.command = "auto";
+        e.record.result = RecordResult::Failed;
+        ASSERT_TRUE(store.Write({e}, &error)) << error.toStdString();
+        QSqlQuery q(store.Db());
+        for (const char* sql : {"ALTER TABLE results DROP COLUMN held", "DROP TABLE releases",
+                                "UPDATE schema_version SET version = 2"})
+            ASSERT_TRUE(q.exec(sql)) << sql;
+    }
+    {
+        QSqlDatabase db;
+        ASSERT_TRUE(records::OpenJournalForReading(db, path, "old", &error)) << error.toStdString();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("old");
+    }
+    records::JournalStore store;
+    ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+    QSqlQuery q(store.Db());
+    ASSERT_TRUE(q.exec("SELECT version FROM schema_version") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    ASSERT_TRUE(q.exec("SELECT count(*), sum(held) FROM results") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 0);
+    EXPECT_EQ(store.FailuresInRow("s1", 1, 3, &error).value_or(-1), 1);
+}
+
+}  // namespace
+}  // namespace vexlon::test
