@@ -81,6 +81,8 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
         Run([](Host& h) { Timer2Timer(h); });
     });
     host_.records.observer = [page = productionPage_](const Record& r) { page->Take(r); };
+    productionPage_->SetRunner([this](const std::function<void(Host&)>& h) { Run(h); });
+    liveSyncs_.push_back([this] { productionPage_->SyncHold(); });
     qApp->installEventFilter(this);
 }
 

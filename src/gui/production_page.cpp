@@ -1,11 +1,14 @@
 #include "gui/production_page.h"
 
 #include <QBarSet>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -14,7 +17,9 @@
 
 #include "app/host.h"
 #include "app/record_hooks.h"
+#include "channel/channel_hold.h"
 #include "gui/export_records_dialog.h"
+#include "gui/hold_setting_store.h"
 #include "gui/recent_results_model.h"
 #include "gui/records_settings_dialog.h"
 #include "gui/window_records.h"
@@ -44,10 +49,12 @@ ProductionPage::ProductionPage(Host& host, WindowRecords& records, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     column->addWidget(BuildTop());
+    column->addWidget(BuildHold());
     auto* middle = new QHBoxLayout;
     middle->addWidget(BuildChart());
     channels_ = BuildChannelTable();
     middle->addWidget(channels_, 1);
+    AddReleaseButtons();
     column->addLayout(middle, 3);
     recent_ = new RecentResultsModel(this);
     auto* table = new QTableView;
@@ -103,6 +110,26 @@ void ProductionPage::Open() {
     ShowStatus();
     if (historyShown_) LoadHistory();
     Render();
+}
+
+void ProductionPage::ApplyHold() {
+    const HoldSetting setting{holdOn_->isChecked(), holdAfter_->value()};
+    if (run_) run_([setting](Host& h) { ApplyHoldSetting(h, setting); });
+    SyncHold();
+}
+
+void ProductionPage::SyncHold() {
+    const HoldSetting& s = host_.hold.setting;
+    if (holdOn_->isChecked() != s.on) holdOn_->setChecked(s.on);
+    if (holdAfter_->value() != s.after) {
+        const QSignalBlocker quiet(holdAfter_);
+        holdAfter_->setValue(s.after);
+    }
+    for (int c = 1; c <= kMaxChannels; ++c) {
+        QPushButton* release = release_[static_cast<std::size_t>(c - 1)];
+        const bool held = IsHeld(host_, c);
+        if (release->isEnabled() != held) release->setEnabled(held);
+    }
 }
 
 void ProductionPage::ShowStatus() {

@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QTimer>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,7 +17,10 @@
 #include "core/record.h"
 
 class QBarSet;
+class QCheckBox;
 class QComboBox;
+class QPushButton;
+class QSpinBox;
 class QLabel;
 class QTableWidget;
 class QValueAxis;
@@ -53,8 +58,17 @@ class ProductionPage : public QWidget {
     void ExportRecords();
     void EditRecordsSettings();
 
+    // How the page runs a core handler and renders its effects (the window's Run).
+    using Runner = std::function<void(const std::function<void(Host&)>&)>;
+    void SetRunner(Runner run) { run_ = std::move(run); }
+    // Shows the hold setting and which channels are held; cheap when nothing changed.
+    void SyncHold();
+
   private:
     QWidget* BuildTop();
+    QWidget* BuildHold();
+    void AddReleaseButtons();
+    void ApplyHold();
     QWidget* BuildChart();
     QTableWidget* BuildChannelTable();
     bool Journal(QString* error);
@@ -80,6 +94,10 @@ class ProductionPage : public QWidget {
     QValueAxis* axis_ = nullptr;
     QTableWidget* channels_ = nullptr;
     RecentResultsModel* recent_ = nullptr;
+    Runner run_;
+    QCheckBox* holdOn_ = nullptr;
+    QSpinBox* holdAfter_ = nullptr;
+    std::array<QPushButton*, kMaxChannels> release_{};
 };
 
 }  // namespace vexlon::gui

@@ -5,15 +5,19 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QValueAxis>
 
+#include "app/host.h"
+#include "channel/channel_hold.h"
 #include "gui/production_page.h"
 #include "gui/recent_results_model.h"
 
@@ -40,6 +44,39 @@ QWidget* ProductionPage::BuildTop() {
     connect(settings, &QPushButton::clicked, this, &ProductionPage::EditRecordsSettings);
     row->addWidget(settings);
     return top;
+}
+
+QWidget* ProductionPage::BuildHold() {
+    auto* hold = new QWidget;
+    auto* row = new QHBoxLayout(hold);
+    row->setContentsMargins(0, 0, 0, 0);
+    holdOn_ = new QCheckBox("Hold a channel after");
+    holdOn_->setObjectName("HoldOn");
+    holdAfter_ = new QSpinBox;
+    holdAfter_->setObjectName("HoldAfter");
+    holdAfter_->setRange(kHoldAfterMin, kHoldAfterMax);
+    holdAfter_->setValue(kHoldAfterDefault);
+    connect(holdOn_, &QCheckBox::clicked, this, &ProductionPage::ApplyHold);
+    connect(holdAfter_, &QSpinBox::valueChanged, this, &ProductionPage::ApplyHold);
+    row->addWidget(holdOn_);
+    row->addWidget(holdAfter_);
+    row->addWidget(new QLabel("failed parts in a row"));
+    row->addStretch(1);
+    return hold;
+}
+
+void ProductionPage::AddReleaseButtons() {
+    for (int c = 1; c <= kMaxChannels; ++c) {
+        auto* release = new QPushButton("Release");
+        release->setObjectName(QString("Release%1").arg(c));
+        release->setEnabled(false);
+        connect(release, &QPushButton::clicked, this, [this, c] {
+            if (run_) run_([c](Host& h) { ReleaseChannel(h, c); });
+            SyncHold();
+        });
+        channels_->setCellWidget(c - 1, 6, release);
+        release_[static_cast<std::size_t>(c - 1)] = release;
+    }
 }
 
 QWidget* ProductionPage::BuildChart() {
@@ -77,24 +114,24 @@ QWidget* ProductionPage::BuildChart() {
 }
 
 QTableWidget* ProductionPage::BuildChannelTable() {
-    auto* table = new QTableWidget(kMaxChannels, 6);
+    auto* table = new QTableWidget(kMaxChannels, 7);
     table->setObjectName("ProductionChannels");
     table->setHorizontalHeaderLabels(
-        {"Parts", "Good", "Failed", "First-pass yield", "Last failure", "At"});
+        {"Parts", "Good", "Failed", "First-pass yield", "Last failure", "At", "Hold"});
     QStringList rows;
     for (int c = 1; c <= kMaxChannels; ++c)
         rows << QString("Channel %1").arg(c);
     table->setVerticalHeaderLabels(rows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setDefaultSectionSize(22);
-    table->horizontalHeader()->setStretchLastSection(true);
     for (int r = 0; r < kMaxChannels; ++r)
         for (int c = 0; c < 6; ++c)
             table->setItem(r, c, new QTableWidgetItem);
     for (int c : {0, 1, 2})
         table->setColumnWidth(c, 48);
-    table->setColumnWidth(3, 96);
-    table->setColumnWidth(4, 150);
+    table->setColumnWidth(3, 64);
+    table->setColumnWidth(4, 130);
+    table->setColumnWidth(5, 96);
     return table;
 }
 

@@ -5,6 +5,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
@@ -12,14 +13,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
 #include <set>
 
 #include "app/commands.h"
+#include "channel/channel_hold.h"
 #include "dialog_driver.h"
 #include "gui/demo_units.h"
 #include "gui/main_window.h"
@@ -220,6 +226,49 @@ TEST_F(PageWithUnits, ExportOfARangeWritesExactlyTheRecordsOfThatRange) {
     EXPECT_EQ(expected.size(), 8u);
     EXPECT_EQ(written, expected);
     EXPECT_EQ(exported.size(), 8);
+}
+
+TEST_F(PageWithUnits, HeldChannelIsPassedOverByAutoUntilReleased) {
+    QTemporaryDir config;  // the window keeps the hold setting in the user's settings
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    Start({"--fault", "5:status:0x2C@program-main"});
+    auto showPage = [&] {
+        host->form.ViewPageCtrl = Page::Production;
+        window->SyncAll();
+    };
+    showPage();
+    DialogDriver::Click(window->findChild<QCheckBox*>("HoldOn"));
+    DialogDriver::Type(window->findChild<QSpinBox*>("HoldAfter"), "2");
+    ASSERT_TRUE(host->hold.setting.on);
+    ASSERT_EQ(host->hold.setting.after, 2);
+
+    Click("AutoSpdBtn");
+    int failing = 0;
+    for (int c = 1; c <= 8; ++c)
+        if (host->GaugeOf(c).red) failing = c;
+    ASSERT_NE(failing, 0);
+    EXPECT_FALSE(IsHeld(*host, failing));
+    Click("AutoSpdBtn");
+    ASSERT_TRUE(IsHeld(*host, failing));
+
+    auto parts = [&](int c) {
+        Page().Flush();
+        return Page().Shown().Of(c).parts;
+    };
+    Click("AutoSpdBtn");  // passes the held channel over, runs the other seven
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(parts(c), c == failing ? 2 : 3) << c;
+    EXPECT_TRUE(IsHeld(*host, failing));
+
+    showPage();
+    auto* release = window->findChild<QPushButton*>(QString("Release%1").arg(failing));
+    ASSERT_TRUE(release->isEnabled());
+    DialogDriver::Click(release);
+    EXPECT_FALSE(IsHeld(*host, failing));
+    EXPECT_FALSE(release->isEnabled());
+    Click("AutoSpdBtn");  // the channel is back: it runs (and fails) again
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(parts(c), 4 - (c == failing)) << c;
 }
 
 }  // namespace
