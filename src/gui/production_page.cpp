@@ -37,7 +37,7 @@ bool SameJob(const RecordJob& a, const RecordJob& b) {
 }
 
 QString TimeText(std::int64_t ms) {
-    return ms ? QDateTime::fromMSecsSinceEpoch(ms).toString("MM-dd HH:mm:ss") : QString();
+    return ms ? QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss") : QString();
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ ProductionPage::ProductionPage(Host& host, WindowRecords& records, QWidget* pare
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(20);
     table->horizontalHeader()->setStretchLastSection(true);
-    table->setColumnWidth(RecentResultsModel::Time, 130);
+    table->setColumnWidth(RecentResultsModel::Time, 150);
     table->setColumnWidth(RecentResultsModel::Channel, 56);
     table->setColumnWidth(RecentResultsModel::Device, 110);
     column->addWidget(table, 2);
@@ -202,9 +202,14 @@ void ProductionPage::Render() {
             ch.parts ? QString("%1 %").arg(ch.FirstPassYield(), 0, 'f', 1) : QString(),
             QString::fromStdString(ch.lastFailure),
             TimeText(ch.lastFailureMs)};
-        for (int col = 0; col < 6; ++col)
-            if (channels_->item(c - 1, col)->text() != cells[col])
-                channels_->item(c - 1, col)->setText(cells[col]);
+        for (int col = 0; col < 6; ++col) {
+            QTableWidgetItem* item = channels_->item(c - 1, col);
+            if (item->text() == cells[col]) continue;
+            item->setText(cells[col]);
+            item->setToolTip(col == 5 ? QDateTime::fromMSecsSinceEpoch(ch.lastFailureMs)
+                                            .toString("yyyy-MM-dd HH:mm:ss")
+                                      : cells[col]);
+        }
         channels_->setRowHidden(c - 1, c > std::max<int>(host_.ch.ChannelCount, 4));
     }
     axis_->setRange(0, static_cast<qreal>(top + (top + 4) / 5));

@@ -109,7 +109,7 @@ QWidget* ProductionPage::BuildChart() {
     auto* view = new QChartView(chart);
     view->setObjectName("ProductionChart");
     view->setRenderHint(QPainter::Antialiasing);
-    view->setFixedWidth(300);
+    view->setFixedWidth(270);
     return view;
 }
 
@@ -117,21 +117,20 @@ QTableWidget* ProductionPage::BuildChannelTable() {
     auto* table = new QTableWidget(kMaxChannels, 7);
     table->setObjectName("ProductionChannels");
     table->setHorizontalHeaderLabels(
-        {"Parts", "Good", "Failed", "First-pass yield", "Last failure", "At", "Hold"});
+        {"Parts", "Good", "Failed", "1st-pass", "Last failure", "At", "Hold"});
     QStringList rows;
     for (int c = 1; c <= kMaxChannels; ++c)
-        rows << QString("Channel %1").arg(c);
+        rows << QString("Ch %1").arg(c);
     table->setVerticalHeaderLabels(rows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setDefaultSectionSize(22);
     for (int r = 0; r < kMaxChannels; ++r)
         for (int c = 0; c < 6; ++c)
             table->setItem(r, c, new QTableWidgetItem);
-    for (int c : {0, 1, 2})
-        table->setColumnWidth(c, 48);
-    table->setColumnWidth(3, 64);
-    table->setColumnWidth(4, 130);
-    table->setColumnWidth(5, 96);
+    table->horizontalHeaderItem(3)->setToolTip("First-pass yield: good parts over attempts");
+    const int widths[] = {38, 38, 42, 58, 150, 62, 58};
+    for (int c = 0; c < 7; ++c)
+        table->setColumnWidth(c, widths[c]);
     return table;
 }
 
