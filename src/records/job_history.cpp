@@ -45,10 +45,8 @@ std::optional<qint64> FindJob(QSqlDatabase& db, const RecordJob& job, QString* e
 
 bool ReadJobTally(QSqlDatabase& db, qint64 job, ProductionTally& tally, QString* error) {
     QSqlQuery q(db);
-    // One pass over the job's slice of the index; the groups are a few per channel.
-    if (!Exec(q,
-              "SELECT command, channel, result, count(*), max(ended_ms) FROM results WHERE "
-              "job_id = ? GROUP BY command, channel, result",
+    // The counts the journal keeps per job: a few rows per channel, however many records.
+    if (!Exec(q, "SELECT command, channel, result, parts, last_ms FROM job_counts WHERE job_id = ?",
               {job}, error))
         return false;
     std::map<int, Newest> newest;

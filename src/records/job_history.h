@@ -1,6 +1,6 @@
 // What the window's production page reads from the journal: a job's counts per channel with
-// each channel's newest failure, answered by an aggregate over an index (never by loading the
-// records), and the newest records for its table.
+// each channel's newest failure, from the counts the journal keeps per job and one index seek
+// per failing channel (never by loading the records), and the newest records for its table.
 #pragma once
 
 #include <QSqlDatabase>
