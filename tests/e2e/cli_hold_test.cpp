@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "cli_fixture.h"
+#include "records/journal_schema.h"
 #include "records/journal_store.h"
 
 namespace vexlon::test {
@@ -176,8 +177,9 @@ TEST(JournalHold, AJournalFromBeforeHoldingOpensAndMoves) {
         e.record.result = RecordResult::Failed;
         ASSERT_TRUE(store.Write({e}, &error)) << error.toStdString();
         QSqlQuery q(store.Db());
-        for (const char* sql : {"ALTER TABLE results DROP COLUMN held", "DROP TABLE releases",
-                                "UPDATE schema_version SET version = 2"})
+        for (const char* sql : {"DROP TRIGGER results_counted", "DROP TABLE job_counts",
+                                "DROP INDEX results_by_job", "ALTER TABLE results DROP COLUMN held",
+                                "DROP TABLE releases", "UPDATE schema_version SET version = 2"})
             ASSERT_TRUE(q.exec(sql)) << sql;
     }
     {
@@ -191,7 +193,7 @@ TEST(JournalHold, AJournalFromBeforeHoldingOpensAndMoves) {
     ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
     QSqlQuery q(store.Db());
     ASSERT_TRUE(q.exec("SELECT version FROM schema_version") && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_EQ(q.value(0).toInt(), records::kSchemaVersion);
     ASSERT_TRUE(q.exec("SELECT count(*), sum(held) FROM results") && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
     EXPECT_EQ(q.value(1).toInt(), 0);
