@@ -306,8 +306,9 @@ Devices:
 
 Output:
   the information log on standard output as it is written; message boxes on standard error;
-  --json adds one JSON object at the end with every channel's result (ok, failed or
-  interrupted) and time, the run's wall time (runSeconds: from the start of the command to
+  --json adds one JSON object at the end with every channel's result (ok, failed,
+  interrupted, or held: passed over by --hold-after; "held": true also marks the failure that
+  held its channel) and time, the run's wall time (runSeconds: from the start of the command to
   the end of its last channel), the totals, and the reason a run stopped early (error).
   Every exit writes the run log, as the window does when it closes: in the folder RNQxLogS
   of the start folder (the working folder), or as the log settings (VarIruD.cfg) there say.

@@ -61,5 +61,35 @@ TEST(Forwarding, ServerAwayInTheMiddleOfTwoHundredRunsLosesAndDoublesNothing) {
     EXPECT_NE(y.out.find("parts 200  good 200  failed 0"), std::string::npos) << y.out << y.err;
 }
 
+// The failure that held its channel is marked so in the central table too.
+TEST(Forwarding, TheHeldMarkIsShipped) {
+    PgServer pg;
+    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+    SimProcess sim({"--units", "1", "--fault", "1:status:0x2C@program-main"});
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir dir;
+    std::vector<std::uint8_t> image(0x10000, 0x5A);
+    ASSERT_TRUE(SavInOffstBinaryToHexFileRT(dir.filePath("image.hex").toStdString(), image.data(),
+                                            0, 0, 0x0FFF));
+    const QStringList args = {"auto",
+                              "--chip",
+                              "LKS32MC088R8Tx",
+                              "--file",
+                              "image.hex",
+                              "--serial-table",
+                              QString::fromStdString(sim.TablePath()),
+                              "--station",
+                              "line-1",
+                              "--hold-after",
+                              "2",
+                              "--records-url",
+                              pg.Url()};
+    for (int run = 1; run <= 2; ++run) {
+        const CliRun r = RunCli(args, dir.path());
+        ASSERT_EQ(r.exitCode, 1) << "run " << run << ": " << r.err;
+    }
+    EXPECT_EQ(pg.Psql("SELECT string_agg(held::text, '' ORDER BY station_seq) FROM results"), "01");
+}
+
 }  // namespace
 }  // namespace vexlon::test
