@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
+#include <filesystem>
 
 #include "app/records_settings.h"
 #include "core/text_file.h"
@@ -83,6 +85,25 @@ TEST_F(RecordsSettingsWindow, CancelKeepsTheSettingsAsTheyWere) {
     EXPECT_EQ(window->Records().Settings(), before);
     EXPECT_TRUE(SavedLines().empty());
     EXPECT_TRUE(window->Records().Recording());
+}
+
+// Records required but the journal cannot be opened (its name is taken by a folder): the
+// commands start nothing and say why; without the requirement the window runs unrecorded.
+TEST_F(RecordsSettingsWindow, RequiredRecordsThatCannotBeKeptRefuseTheCommands) {
+    std::filesystem::create_directory(dir / "production.sqlite3");
+    ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName, {"", true}, nullptr));
+    Show(1);
+    EXPECT_FALSE(window->Records().Recording());
+    QString box;
+    driver.Then("QMessageBox", [&](QWidget* b) {
+        box = static_cast<QMessageBox*>(b)->text();
+        DialogDriver::Click(static_cast<QMessageBox*>(b)->button(QMessageBox::Ok));
+    });
+    QTest::mouseClick(Find<QToolButton>("AutoSpdBtn"), Qt::LeftButton);
+    ASSERT_TRUE(driver.Done());
+    EXPECT_TRUE(box.startsWith("Production records are required")) << box.toStdString();
+    EXPECT_FALSE(f.h().ch[1].Busy);
+    EXPECT_EQ(Find<QLabel>("ProductionStatus")->text(), "Not recorded");
 }
 
 }  // namespace
