@@ -1,6 +1,6 @@
 // The numbers of the production page: per channel the parts, good and failed ones, the
-// first-pass yield and the last failure, counted from records as they are made (this session)
-// or filled in from the journal's aggregate (the job's history). Plain values, no toolkit.
+// first-pass yield and the last failure, counted from records as they are made (since the window
+// opened) or filled in from the journal's aggregate (the job's history). Plain values, no toolkit.
 #pragma once
 
 #include <array>

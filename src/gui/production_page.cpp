@@ -172,7 +172,7 @@ void ProductionPage::Flush() {
     rows.reserve(pending_.size());
     bool otherJob = false;
     for (const Record& r : pending_) {
-        session_.Add(r);
+        sinceOpen_.Add(r);
         if (historyJob_ && SameJob(r.job, *historyJob_))
             history_.Add(r);
         else

@@ -1,5 +1,5 @@
 // The page "Production": good and failed parts per channel as a bar chart and as numbers (parts,
-// good, failed, first-pass yield, the last failure), for this session or for the job's whole
+// good, failed, first-pass yield, the last failure), since the window opened or for the job's whole
 // history in the journal, and the newest results. Records reach it as they are made, through
 // the records' observer; it redraws at most every 200 ms, never once per record, so the serial
 // traffic never waits for it. The numbers are the core's ProductionTally; this page renders it.
@@ -46,11 +46,12 @@ class ProductionPage : public QWidget {
     void Take(const Record& record);
     // Reads the journal's newest results; once the journal is there, before any record.
     void Open();
-    // The job's whole history from the journal (true) or this session (false).
+    // The job's whole history from the journal (true) or what the window made since it opened
+    // (false).
     void ShowHistory(bool history);
     bool HistoryShown() const { return historyShown_; }
     // The numbers the page shows now.
-    const ProductionTally& Shown() const { return historyShown_ ? history_ : session_; }
+    const ProductionTally& Shown() const { return historyShown_ ? history_ : sinceOpen_; }
     RecentResultsModel& Recent() { return *recent_; }
     // Draws what has come in now, without waiting for the redraw timer.
     void Flush();
@@ -80,7 +81,7 @@ class ProductionPage : public QWidget {
     WindowRecords& records_;
     QTimer redraw_;
     std::vector<Record> pending_;
-    ProductionTally session_;
+    ProductionTally sinceOpen_;
     ProductionTally history_;
     std::optional<RecordJob> historyJob_;
     bool historyShown_ = false;

@@ -29,7 +29,7 @@ QWidget* ProductionPage::BuildTop() {
     row->setContentsMargins(0, 0, 0, 0);
     scope_ = new QComboBox;
     scope_->setObjectName("ProductionScope");
-    scope_->addItems({"This session", "The job's whole history"});
+    scope_->addItems({"Since the window opened", "The job's whole history"});
     connect(scope_, &QComboBox::currentIndexChanged, this, [this](int i) { ShowHistory(i == 1); });
     row->addWidget(scope_);
     status_ = new QLabel;

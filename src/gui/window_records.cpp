@@ -52,7 +52,7 @@ void WindowRecords::Start() {
             k.refusal = "Production records are required, but " + error.toStdString() +
                         ": nothing is programmed until they can be kept.";
         else
-            host_.log.AddInfoLine("Production records: this session is not recorded.");
+            host_.log.AddInfoLine("Production records: the window's runs are not recorded.");
         return;
     }
     sink_ = std::move(sink);

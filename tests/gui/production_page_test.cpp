@@ -167,7 +167,7 @@ TEST_F(PageWithUnits, AutoRunWithOneFailingSocketShowsOnThePageAndInTheJobsHisto
             EXPECT_EQ(numbers->item(c - 1, 4)->text().isEmpty(), good);
         }
     };
-    checkShown("this session");
+    checkShown("since the window opened");
 
     auto* results = window->findChild<QTableView*>("ProductionResults");
     const QAbstractItemModel* model = results->model();
