@@ -135,6 +135,27 @@ class PageWithUnits : public ::testing::Test {
     }
 };
 
+// The newest results stay newest first and never more than 500, however they come in.
+TEST(RecentResults, KeepTheNewest500NewestFirst) {
+    gui::RecentResultsModel model;
+    auto batch = [](int from, int count) {
+        std::vector<gui::ResultRow> rows;  // oldest first, as records are made
+        for (int i = from; i < from + count; ++i)
+            rows.push_back({i, i % 8 + 1, {}, false, 0, "ok", {}});
+        return rows;
+    };
+    model.Prepend(batch(0, 300));
+    model.Prepend(batch(300, 1));
+    model.Prepend(batch(301, 299));
+    ASSERT_EQ(model.rowCount(), gui::RecentResultsModel::kLimit);
+    for (int row : {0, 1, 298, 299, 499})
+        EXPECT_EQ(model.Row(row).endedMs, 599 - row) << row;
+    model.Prepend(batch(600, 700));  // more than the table holds at once
+    ASSERT_EQ(model.rowCount(), gui::RecentResultsModel::kLimit);
+    EXPECT_EQ(model.Row(0).endedMs, 1299);
+    EXPECT_EQ(model.Row(499).endedMs, 800);
+}
+
 TEST_F(PageWithUnits, AutoRunWithOneFailingSocketShowsOnThePageAndInTheJobsHistory) {
     // Unit 5 answers its programming late and with a failure, so its record is the newest.
     Start({"--fault", "5:slow:1500@program-main", "--fault", "5:status:0x2C@program-main"});
