@@ -1,6 +1,7 @@
 // Renders pictures of the window for the documentation: it starts simulated units, chooses a
 // part, loads an object file, downloads it and runs the automatic sequence, then saves the
-// window as a PNG file. Usage: vexlon-screenshots --units N --out FILE [--page chip|flash]
+// window as a PNG file.
+// Usage: vexlon-screenshots --units N --out FILE [--page chip|flash|production] [--failing UNIT]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include "gui/demo_units.h"
 #include "gui/gui_dialogs.h"
 #include "gui/main_window.h"
+#include "gui/production_page.h"
 #include "platform/qt_platform.h"
 #include "target/chip_catalogue.h"
 #include "target/chip_selection.h"
@@ -94,11 +96,13 @@ int main(int argc, char** argv) {
     int units = 8;
     QString out = "window.png";
     QString page = "chip";
+    QString failing;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString key = argv[i];
         if (key == "--units") units = QString(argv[i + 1]).toInt();
         if (key == "--out") out = argv[i + 1];
         if (key == "--page") page = argv[i + 1];
+        if (key == "--failing") failing = argv[i + 1];
     }
     out = QFileInfo(out).absoluteFilePath();
     // The program writes its logs into its working folder: keep them out of the way.
@@ -107,7 +111,10 @@ int main(int argc, char** argv) {
     gui::DemoUnits demo;
     QString error;
     // No off-line runs of the units' own: the pictures show the host's runs.
-    const QString table = demo.Start(units, error, {"--report-interval", "0"});
+    QStringList simArguments{"--report-interval", "0"};
+    // A socket whose parts fail at programming, as a worn contact makes them.
+    if (!failing.isEmpty()) simArguments << "--fault" << failing + ":status:0x2C@program-main";
+    const QString table = demo.Start(units, error, simArguments);
     if (table.isEmpty()) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return 1;
@@ -132,6 +139,15 @@ int main(int argc, char** argv) {
     window.Run(AutoSpdBtnClick);
     WaitIdle(*host);
     if (page == "flash") host->form.ViewPageCtrl = Page::MainFlash;
+    if (page == "production") {
+        // Two more runs, so that the bars and the yields have something to tell.
+        for (int run = 0; run < 2; ++run) {
+            window.Run(AutoSpdBtnClick);
+            WaitIdle(*host);
+        }
+        host->form.ViewPageCtrl = Page::Production;
+        window.Production().Flush();
+    }
     window.SyncAll();
     Wait(300);
     if (!window.grab().save(out)) {

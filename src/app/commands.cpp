@@ -32,11 +32,19 @@ bool ImageGate(Host& host) {
     return false;
 }
 
+// Programming without the records the operator requires would make parts nobody can trace.
+bool RecordsGate(Host& host) {
+    if (host.records.refusal.empty()) return true;
+    host.dialogs().MessageBox(host.records.refusal, BoxIcon::Error, BoxButtons::Ok);
+    return false;
+}
+
 // Separator, page, focus, chip gate, image gate, snapshot, each where the command has it.
 bool PassSteps(Host& host, const Steps& steps) {
     if (steps.separator) host.log.AddSeparator();
     host.form.ViewPageCtrl = Page::ChipSetting;
     if (steps.focus) host.form.activeControl = "PanelBtns";
+    if (!RecordsGate(host)) return false;
     if (!ChipGate(host)) return false;
     if (steps.imageGate && !ImageGate(host)) return false;
     if (steps.snapshot && !TakeSnapshot(host)) return false;

@@ -10,7 +10,8 @@
 
 namespace vexlon {
 
-enum class Page { ChipSetting = 0, MainFlash = 1, NvmData = 2 };
+// Production: the page of yield and newest results beside the three pages of the job.
+enum class Page { ChipSetting = 0, MainFlash = 1, NvmData = 2, Production = 3 };
 
 struct MainForm {
     // Pages.

@@ -105,7 +105,7 @@ void Emit(Host& host, int ch, RecordResult result, int status, const std::string
     r.status = status;
     r.message = message;
     r.held = held;
-    k.sink->Put(r);
+    k.Hand(r);
 }
 
 }  // namespace
@@ -148,13 +148,13 @@ RecordJob CurrentJob(Host& host) {
 }
 
 void RecordRunStart(Host& host, const char* command) {
-    if (host.records.sink) StartRun(host, command);
+    if (host.records.Active()) StartRun(host, command);
 }
 
 void RecordOperationBegin(Host& host, int ch) {
     RecordKeeper& k = host.records;
     OpenOperation& op = k.Of(ch);
-    if (!k.sink || op.open) return;
+    if (!k.Active() || op.open) return;
     // An operation after its run has ended (or with no run at all) starts a run of its own.
     if (k.run.number == 0 || (k.runTaken && k.runOpen == 0))
         StartRun(host, OperationName(host.ch[ch].OpCode));
@@ -173,7 +173,7 @@ void RecordOperationBegin(Host& host, int ch) {
 
 void RecordOperationEnd(Host& host, int ch) {
     RecordKeeper& k = host.records;
-    if (!k.sink || !k.Of(ch).open) return;
+    if (!k.Active() || !k.Of(ch).open) return;
     const OperationOutcome& out = host.ch.OutcomeOf(ch);
     const OpenOperation& op = k.Of(ch);
     RecordResult result = RecordResult::Good;
@@ -195,7 +195,7 @@ void RecordHungUp(Host& host, int ch) {
 }
 
 void RecordAbandoned(Host& host, int ch, const char* why) {
-    if (host.records.sink) Emit(host, ch, RecordResult::Interrupted, -1, why);
+    if (host.records.Active()) Emit(host, ch, RecordResult::Interrupted, -1, why);
 }
 
 void RecordOfflineStart(Host& host, int ch) {
@@ -204,7 +204,7 @@ void RecordOfflineStart(Host& host, int ch) {
 
 void RecordRunReport(Host& host, int ch, std::uint8_t result, const std::string& text) {
     RecordKeeper& k = host.records;
-    if (!k.sink) return;
+    if (!k.Active()) return;
     if (k.run.number == 0) StartRun(host, "offline");
     OpenOperation& op = k.Of(ch);
     const std::int64_t now = host.clock().UtcMilliseconds();
@@ -215,7 +215,7 @@ void RecordRunReport(Host& host, int ch, std::uint8_t result, const std::string&
     r.result = result == 0x06 ? RecordResult::Good : RecordResult::Failed;
     r.status = result;
     r.message = text;
-    k.sink->Put(r);
+    k.Hand(r);
 }
 
 void RecordSerialAdvanced(Host& host) {

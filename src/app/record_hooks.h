@@ -1,7 +1,7 @@
 // The points where the system hands production records over: a command starting a run, an
 // operation beginning and ending on a channel, an operation abandoned without an end, and an
-// off-line run report counted. Each is one call from where it happens; without a sink each
-// does next to nothing.
+// off-line run report counted. Each is one call from where it happens; with neither a sink nor
+// an observer each does next to nothing.
 #pragma once
 
 #include <cstdint>

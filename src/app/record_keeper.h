@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -26,8 +27,12 @@ struct OpenOperation {
 };
 
 struct RecordKeeper {
-    RecordSink* sink = nullptr;  // none: no records are made
+    RecordSink* sink = nullptr;  // none: no records are kept
+    // Sees every record as it is made, after the sink took it (the window's production page).
+    std::function<void(const Record&)> observer;
     std::string station;
+    // Set when records are required but cannot be kept: commands start nothing and show it.
+    std::string refusal;
     std::string projectFile;
     std::array<std::string, kMaxChannels> unitModel;
 
@@ -37,6 +42,14 @@ struct RecordKeeper {
     RecordJob job;                               // of the current run
     std::map<std::string, std::string> devices;  // port name to device name, at the run start
     std::array<OpenOperation, kMaxChannels> channels{};
+
+    // Records are made when something keeps or watches them.
+    bool Active() const { return sink != nullptr || observer != nullptr; }
+    // Hands a finished record to the sink and then to the observer.
+    void Hand(const Record& record) {
+        if (sink) sink->Put(record);
+        if (observer) observer(record);
+    }
 
     OpenOperation& Of(int channel) { return channels[static_cast<std::size_t>(channel - 1)]; }
 };

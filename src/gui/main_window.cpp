@@ -26,11 +26,16 @@
 #include "app/startup.h"
 #include "channel/dispatch.h"
 #include "gui/hex_grid_view.h"
+#include "gui/production_page.h"
+#include "gui/window_records.h"
 
 namespace vexlon::gui {
 
 MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* parent)
-    : QMainWindow(parent), host_(host), args_(std::move(args)) {
+    : QMainWindow(parent),
+      host_(host),
+      args_(std::move(args)),
+      records_(std::make_unique<WindowRecords>(host)) {
     setObjectName("VexlonMGxPrg");
     setWindowTitle("Vexlon200RNQ Programmer Wizard");
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
@@ -79,12 +84,17 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
         timer2_.stop();
         Run([](Host& h) { Timer2Timer(h); });
     });
+    host_.records.observer = [page = productionPage_](const Record& r) { page->Take(r); };
+    productionPage_->SetRunner([this](const std::function<void(Host&)>& h) { Run(h); });
+    liveSyncs_.push_back([this] { productionPage_->SyncHold(); });
     qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     host_.log.onChange = nullptr;
+    host_.records.observer = nullptr;
+    records_->Stop();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -92,6 +102,10 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (firstShowDone_) return;
     firstShowDone_ = true;
     Run([this](Host& h) { FormShow(h, args_); });
+    // The records start in the start folder, before any command can make one.
+    records_->StartFromSettings();
+    productionPage_->Open();
+    SyncAll();
     // The first show event comes before the desktop maps the window, so it appears where it
     // belongs, placed with the size the texts of the first show gave it.
     CentreOnScreen();
@@ -103,6 +117,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     timer1_.stop();
     timer2_.stop();
     FormClose(host_);
+    records_->Stop();
     event->accept();
 }
 

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/host.h"
@@ -25,6 +26,8 @@ class QWidget;
 namespace vexlon::gui {
 
 class HexGridModel;
+class ProductionPage;
+class WindowRecords;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -42,6 +45,8 @@ class MainWindow : public QMainWindow {
     Host& host() { return host_; }
     // The first show has run (the window was shown once).
     bool FirstShowDone() const { return firstShowDone_; }
+    ProductionPage& Production() { return *productionPage_; }
+    WindowRecords& Records() { return *records_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -76,6 +81,8 @@ class MainWindow : public QMainWindow {
 
     Host& host_;
     std::vector<std::string> args_;
+    std::unique_ptr<WindowRecords> records_;
+    ProductionPage* productionPage_ = nullptr;
     bool firstShowDone_ = false;
     bool syncing_ = false;
     std::vector<std::function<void()>> syncs_;      // everything

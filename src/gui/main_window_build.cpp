@@ -23,6 +23,7 @@
 #include "channel/offline.h"
 #include "gui/hex_grid_view.h"
 #include "gui/main_window.h"
+#include "gui/production_page.h"
 #include "link/firmware.h"
 #include "options/opt_form.h"
 #include "target/chip_selection.h"
@@ -204,6 +205,9 @@ void MainWindow::BuildPages() {
     });
     tabSheetEEP_ = eepView;
     viewPageCtrl_->addTab(eepView, "NVM Data");
+
+    productionPage_ = new ProductionPage(host_, *records_);
+    viewPageCtrl_->addTab(productionPage_, "Production");
 
     connect(viewPageCtrl_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!syncing_) host_.form.ViewPageCtrl = static_cast<Page>(index);

@@ -67,6 +67,22 @@ const std::vector<QStringList>& Migrations() {
             "channel INTEGER NOT NULL, at_ms INTEGER NOT NULL, after_seq INTEGER NOT NULL)",
             "CREATE INDEX releases_by_channel ON releases (station, channel, after_seq)",
         },
+        {
+            // A job's newest failure per channel and command: one seek in this index.
+            "CREATE INDEX results_by_job ON results (job_id, command, channel, result, ended_ms)",
+            // A job's counts per command, channel and result, kept as each record is written,
+            // so that the window reads a job's history of a million records in a few rows.
+            "CREATE TABLE job_counts (job_id INTEGER NOT NULL, command TEXT NOT NULL, "
+            "channel INTEGER NOT NULL, result TEXT NOT NULL, parts INTEGER NOT NULL, "
+            "last_ms INTEGER NOT NULL, PRIMARY KEY (job_id, command, channel, result)) "
+            "WITHOUT ROWID",
+            "INSERT INTO job_counts SELECT job_id, command, channel, result, count(*), "
+            "max(ended_ms) FROM results GROUP BY job_id, command, channel, result",
+            "CREATE TRIGGER results_counted AFTER INSERT ON results BEGIN "
+            "INSERT INTO job_counts VALUES (NEW.job_id, NEW.command, NEW.channel, NEW.result, 1, "
+            "NEW.ended_ms) ON CONFLICT DO UPDATE SET parts = parts + 1, "
+            "last_ms = max(last_ms, excluded.last_ms); END",
+        },
     };
     return kMigrations;
 }

@@ -1,0 +1,29 @@
+// Where the window's production records go and whether they are required, kept in a small
+// text file in the start folder beside the log settings (never in a project: a project travels
+// between stations, the database of a station does not). No password is ever kept: the driver
+// reads PGPASSWORD or ~/.pgpass.
+#pragma once
+
+#include <string>
+
+namespace vexlon {
+
+inline constexpr const char* kRecordsConfigFileName = "VexlonRecords.cfg";
+
+struct RecordsSettings {
+    // Empty: the journal file alone; otherwise postgresql://HOST[:PORT]/DB?user=U, the
+    // central database the journal's records are shipped to.
+    std::string url;
+    bool required = false;
+
+    bool operator==(const RecordsSettings&) const = default;
+};
+
+std::string RecordsConfigPath(const std::string& startDirectory);
+// Reads the settings; a missing file gives the defaults. False with the reason when the file
+// is there but cannot be read (settings then stay the defaults).
+bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std::string* error);
+bool WriteRecordsSettings(const std::string& path, const RecordsSettings& settings,
+                          std::string* error);
+
+}  // namespace vexlon

@@ -1,0 +1,243 @@
+#include "gui/production_page.h"
+
+#include <QBarSet>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+
+#include "app/host.h"
+#include "app/record_hooks.h"
+#include "channel/channel_hold.h"
+#include "gui/export_records_dialog.h"
+#include "gui/hold_setting_store.h"
+#include "gui/recent_results_model.h"
+#include "gui/records_settings_dialog.h"
+#include "gui/window_records.h"
+#include "records/job_history.h"
+#include "records/journal_store.h"
+#include "records/record_file_export.h"
+
+namespace vexlon::gui {
+
+namespace {
+
+bool SameJob(const RecordJob& a, const RecordJob& b) {
+    return a.partName == b.partName && a.imageSha256 == b.imageSha256 &&
+           a.dataSha256 == b.dataSha256 && a.settingsDigest == b.settingsDigest;
+}
+
+QString TimeText(std::int64_t ms) {
+    return ms ? QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss") : QString();
+}
+
+}  // namespace
+
+ProductionPage::ProductionPage(Host& host, WindowRecords& records, QWidget* parent)
+    : QWidget(parent), host_(host), records_(records) {
+    setObjectName("TabSheetProduction");
+    connection_ = QString("production-page-%1").arg(reinterpret_cast<quintptr>(this));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->addWidget(BuildTop());
+    column->addWidget(BuildHold());
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(BuildChart());
+    channels_ = BuildChannelTable();
+    middle->addWidget(channels_, 1);
+    AddReleaseButtons();
+    column->addLayout(middle, 3);
+    recent_ = new RecentResultsModel(this);
+    auto* table = new QTableView;
+    table->setObjectName("ProductionResults");
+    table->setModel(recent_);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(20);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setColumnWidth(RecentResultsModel::Time, 150);
+    table->setColumnWidth(RecentResultsModel::Channel, 56);
+    table->setColumnWidth(RecentResultsModel::Device, 110);
+    column->addWidget(table, 2);
+
+    redraw_.setSingleShot(true);
+    redraw_.setInterval(kRedrawMs);
+    connect(&redraw_, &QTimer::timeout, this, &ProductionPage::Flush);
+    Render();
+}
+
+ProductionPage::~ProductionPage() {
+    if (db_.isValid()) db_.close();
+    db_ = {};
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+void ProductionPage::Take(const Record& record) {
+    pending_.push_back(record);
+    if (!redraw_.isActive()) redraw_.start();
+}
+
+bool ProductionPage::Journal(QString* error) {
+    if (db_.isOpen()) return true;
+    if (!records_.Recording()) {
+        *error = "no journal is kept";
+        return false;
+    }
+    if (db_.isValid()) {
+        db_ = {};
+        QSqlDatabase::removeDatabase(connection_);
+    }
+    return records::OpenJournalForReading(db_, records_.JournalPath(), connection_, error);
+}
+
+void ProductionPage::Open() {
+    QString error;
+    recent_->Clear();
+    std::vector<ResultRow> rows;
+    if (Journal(&error))
+        records::ForNewestRecords(
+            db_, RecentResultsModel::kLimit,
+            [&](const records::StoredRecord& r) { rows.push_back(ResultRow::From(r)); }, &error);
+    recent_->Prepend(rows);
+    ShowStatus();
+    if (historyShown_) LoadHistory();
+    Render();
+}
+
+void ProductionPage::ApplyHold() {
+    const HoldSetting setting{holdOn_->isChecked(), holdAfter_->value()};
+    if (run_) run_([setting](Host& h) { ApplyHoldSetting(h, setting); });
+    SyncHold();
+}
+
+void ProductionPage::SyncHold() {
+    const HoldSetting& s = host_.hold.setting;
+    if (holdOn_->isChecked() != s.on) holdOn_->setChecked(s.on);
+    if (holdAfter_->value() != s.after) {
+        const QSignalBlocker quiet(holdAfter_);
+        holdAfter_->setValue(s.after);
+    }
+    for (int c = 1; c <= kMaxChannels; ++c) {
+        QPushButton* release = release_[static_cast<std::size_t>(c - 1)];
+        const bool held = IsHeld(host_, c);
+        if (release->isEnabled() != held) release->setEnabled(held);
+    }
+}
+
+void ProductionPage::ShowStatus() {
+    QString text = "Not recorded";
+    if (records_.Recording())
+        text = records_.Settings().url.empty()
+                   ? "Recorded in the journal"
+                   : "Recorded in the journal, shipped to the central database";
+    status_->setText(text);
+}
+
+void ProductionPage::ShowHistory(bool history) {
+    historyShown_ = history;
+    scope_->setCurrentIndex(history ? 1 : 0);
+    if (history) LoadHistory();
+    Render();
+}
+
+void ProductionPage::LoadHistory() {
+    history_.Clear();
+    // The job of the current run, or the job as it stands when nothing has run yet.
+    historyJob_ = host_.records.run.number != 0 ? host_.records.job : CurrentJob(host_);
+    QString error;
+    if (!Journal(&error)) {
+        status_->setText("History: " + error);
+        return;
+    }
+    const auto job = records::FindJob(db_, *historyJob_, &error);
+    if (job && !records::ReadJobTally(db_, *job, history_, &error)) {
+        status_->setText("History: " + error);
+        return;
+    }
+    status_->setText(QString::fromStdString("Job: " + historyJob_->partName));
+}
+
+void ProductionPage::Flush() {
+    redraw_.stop();
+    if (pending_.empty()) return;
+    std::vector<ResultRow> rows;
+    rows.reserve(pending_.size());
+    bool otherJob = false;
+    for (const Record& r : pending_) {
+        sinceOpen_.Add(r);
+        if (historyJob_ && SameJob(r.job, *historyJob_))
+            history_.Add(r);
+        else
+            otherJob = true;
+        rows.push_back(ResultRow::From(r));
+    }
+    pending_.clear();
+    recent_->Prepend(rows);
+    // A new job: its history is read anew (the records just made are in the journal by now or
+    // follow as the next ones come in).
+    if (historyShown_ && otherJob) LoadHistory();
+    Render();
+}
+
+void ProductionPage::Render() {
+    const ProductionTally& t = Shown();
+    std::int64_t top = 1;
+    for (int c = 1; c <= kMaxChannels; ++c) {
+        const ChannelTally& ch = t.Of(c);
+        good_->replace(c - 1, static_cast<qreal>(ch.good));
+        failed_->replace(c - 1, static_cast<qreal>(ch.Failed()));
+        top = std::max({top, ch.good, ch.Failed()});
+        const QString cells[6] = {
+            QString::number(ch.parts),
+            QString::number(ch.good),
+            QString::number(ch.Failed()),
+            ch.parts ? QString("%1 %").arg(ch.FirstPassYield(), 0, 'f', 1) : QString(),
+            QString::fromStdString(ch.lastFailure),
+            TimeText(ch.lastFailureMs)};
+        for (int col = 0; col < 6; ++col) {
+            QTableWidgetItem* item = channels_->item(c - 1, col);
+            if (item->text() == cells[col]) continue;
+            item->setText(cells[col]);
+            item->setToolTip(col == 5 ? QDateTime::fromMSecsSinceEpoch(ch.lastFailureMs)
+                                            .toString("yyyy-MM-dd HH:mm:ss")
+                                      : cells[col]);
+        }
+        channels_->setRowHidden(c - 1, c > std::max<int>(host_.ch.ChannelCount, 4));
+    }
+    axis_->setRange(0, static_cast<qreal>(top + (top + 4) / 5));
+}
+
+void ProductionPage::ExportRecords() {
+    ExportRecordsDialog dialog(window());
+    if (dialog.exec() != QDialog::Accepted) return;
+    QString error;
+    qint64 count = 0;
+    if (!Journal(&error) || !records::ExportRecordsToFile(db_, dialog.Filter(), dialog.Format(),
+                                                          dialog.File(), &count, &error)) {
+        QMessageBox::warning(window(), "Export Records", "Records not exported: " + error);
+        return;
+    }
+    host_.log.AddInfoLine(QString("%1 production record(s) exported to %2")
+                              .arg(count)
+                              .arg(dialog.File())
+                              .toStdString());
+}
+
+void ProductionPage::EditRecordsSettings() {
+    RecordsSettingsDialog dialog(records_.Settings(), records_.JournalPath(), window());
+    if (dialog.exec() != QDialog::Accepted) return;
+    QString error;
+    if (!records_.Change(dialog.Settings(), &error))
+        QMessageBox::warning(window(), "Records Settings", "Settings not kept: " + error);
+    ShowStatus();
+}
+
+}  // namespace vexlon::gui

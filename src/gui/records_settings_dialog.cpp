@@ -1,0 +1,73 @@
+#include "gui/records_settings_dialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "records/records_url.h"
+
+namespace vexlon::gui {
+
+RecordsSettingsDialog::RecordsSettingsDialog(const RecordsSettings& settings,
+                                             const QString& journalPath, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName("RecordsSettingsForm");
+    setWindowTitle("Records Settings");
+    auto* column = new QVBoxLayout(this);
+    auto* where = new QLabel(QString("The records are kept in the journal %1.").arg(journalPath));
+    where->setWordWrap(true);
+    column->addWidget(where);
+    local_ = new QRadioButton("The journal file only");
+    local_->setObjectName("RecordsLocal");
+    central_ = new QRadioButton("The journal, shipped to a central PostgreSQL database:");
+    central_->setObjectName("RecordsCentral");
+    url_ = new QLineEdit(QString::fromStdString(settings.url));
+    url_->setObjectName("RecordsUrl");
+    url_->setPlaceholderText("postgresql://HOST[:PORT]/DB?user=U");
+    auto* password = new QLabel(
+        "The password comes from PGPASSWORD or ~/.pgpass; it is never asked for or kept.");
+    password->setWordWrap(true);
+    required_ = new QCheckBox("Records are required: program nothing when they cannot be kept");
+    required_->setObjectName("RecordsRequired");
+    required_->setChecked(settings.required);
+    (settings.url.empty() ? local_ : central_)->setChecked(true);
+    url_->setEnabled(!settings.url.empty());
+    connect(central_, &QRadioButton::toggled, url_, &QLineEdit::setEnabled);
+    for (QWidget* w : {static_cast<QWidget*>(local_), static_cast<QWidget*>(central_),
+                       static_cast<QWidget*>(url_), static_cast<QWidget*>(password),
+                       static_cast<QWidget*>(required_)})
+        column->addWidget(w);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("BitBtnOK");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("BitBtnCancel");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+    setMinimumWidth(440);
+}
+
+RecordsSettings RecordsSettingsDialog::Settings() const {
+    RecordsSettings s;
+    if (central_->isChecked()) s.url = url_->text().trimmed().toStdString();
+    s.required = required_->isChecked();
+    return s;
+}
+
+void RecordsSettingsDialog::accept() {
+    if (central_->isChecked()) {
+        records::RecordsUrl url;
+        QString why;
+        if (!records::ParseRecordsUrl(url_->text().trimmed(), url, &why)) {
+            QMessageBox::warning(this, "Records Settings", why);
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+}  // namespace vexlon::gui

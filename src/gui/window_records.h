@@ -1,0 +1,48 @@
+// The window's production records: the journal in the start folder, written by its own thread,
+// and with a central database a forwarder shipping the journal to it, as the settings in the
+// start folder say. The settings can be changed while the window runs: the journal and the
+// forwarder are then closed and started anew.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "app/records_settings.h"
+#include "records/forwarder.h"
+#include "records/journal_sink.h"
+
+namespace vexlon {
+struct Host;
+}
+
+namespace vexlon::gui {
+
+class WindowRecords {
+  public:
+    explicit WindowRecords(Host& host) : host_(host) {}
+    ~WindowRecords() { Stop(); }
+    WindowRecords(const WindowRecords&) = delete;
+    WindowRecords& operator=(const WindowRecords&) = delete;
+
+    // Reads the settings of the start folder and starts the records as they say.
+    void StartFromSettings();
+    // Keeps the settings in the start folder and starts the records anew with them; false with
+    // the reason when they cannot be kept (the records then run on as before).
+    bool Change(const RecordsSettings& settings, QString* error);
+    // Writes what is queued, gives the forwarder a moment, and stops both.
+    void Stop();
+
+    const RecordsSettings& Settings() const { return settings_; }
+    QString JournalPath() const;
+    bool Recording() const { return sink_ != nullptr; }
+
+  private:
+    void Start();
+
+    Host& host_;
+    RecordsSettings settings_;
+    std::unique_ptr<records::JournalSink> sink_;
+    std::unique_ptr<records::Forwarder> forwarder_;
+};
+
+}  // namespace vexlon::gui

@@ -1,0 +1,25 @@
+// What the window's production page reads from the journal: a job's counts per channel with
+// each channel's newest failure, from the counts the journal keeps per job and one index seek
+// per failing channel (never by loading the records), and the newest records for its table.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "app/production_tally.h"
+#include "core/record.h"
+#include "records/record_query.h"
+
+namespace vexlon::records {
+
+// The journal's id of the job, if it has records of it.
+std::optional<qint64> FindJob(QSqlDatabase& db, const RecordJob& job, QString* error);
+// Adds the job's parts per channel and result to the tally, and each channel's newest failure.
+bool ReadJobTally(QSqlDatabase& db, qint64 job, ProductionTally& tally, QString* error);
+// Calls each(record) for the newest records, at most limit, oldest of them first.
+bool ForNewestRecords(QSqlDatabase& db, int limit,
+                      const std::function<void(const StoredRecord&)>& each, QString* error);
+
+}  // namespace vexlon::records

@@ -1,0 +1,296 @@
+// The production page against eight simulated units through the real platform layer: the
+// numbers, the chart and the newest results after an automatic run with one failing socket,
+// the job's history read back from the journal, and the export of a time range.
+#include <gtest/gtest.h>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <set>
+
+#include "app/commands.h"
+#include "channel/channel_hold.h"
+#include "dialog_driver.h"
+#include "gui/demo_units.h"
+#include "gui/main_window.h"
+#include "gui/production_page.h"
+#include "gui/recent_results_model.h"
+#include "gui/window_records.h"
+#include "host_fixture.h"
+#include "platform/qt_platform.h"
+#include "records/journal_store.h"
+#include "records/record_query.h"
+#include "target/chip_selection.h"
+#include "target/object_file.h"
+#include "temp_dir.h"
+
+namespace vexlon {
+namespace {
+
+using test::DialogDriver;
+
+bool WaitFor(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QTest::qWait(10);
+    return done();
+}
+
+class PageWithUnits : public ::testing::Test {
+  protected:
+    test::TempDir dir;
+    test::WorkingDirectory cwd{dir.Path()};
+    gui::DemoUnits units;
+    QtPlatform platform;
+    XorShiftRandom random{3};
+    test::FakeDialogs dialogs;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<gui::MainWindow> window;
+    DialogDriver driver;
+
+    void Start(const QStringList& faults) {
+        QString error;
+        const QString table =
+            units.Start(8, error, QStringList{"--no-pace", "--report-interval", "0"} + faults);
+        ASSERT_FALSE(table.isEmpty()) << error.toStdString();
+        platform.devices.SetTablePath(table.toStdString());
+        host = MakeHost(platform.For(random, dialogs));
+        ConnectPorts(platform.ports, *host);
+        std::vector<std::uint8_t> image(0x8000);
+        for (std::size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        const std::string file = dir / "job.hex";
+        ASSERT_TRUE(
+            SavInOffstBinaryToHexFileRT(file, image.data(), 0x08000000, 0x08000000, 0x08007FFF));
+        dialogs.openAnswers.push_back(FileDialogResult{file, 5});
+        dialogs.modalScripts["ChipSelForm"] = [](ModalForm& m) {
+            auto& form = static_cast<ChipSelForm&>(m);
+            form.RadioButtonCPTClick();
+            form.ListBoxCP.itemIndex = 1;
+            form.BitBtnOKClick();
+        };
+        window = std::make_unique<gui::MainWindow>(*host, std::vector<std::string>{});
+        window->show();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                int n = 0;
+                for (int c = 1; c <= 8; ++c)
+                    n += host->ch[c].Connected;
+                return n == 8;
+            },
+            10000));
+        window->Run(OpenChipDialog);
+        QTest::mouseClick(window->findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
+        ASSERT_TRUE(host->images.imageLoaded);
+        Click("SpdBtnDownLoad");
+    }
+    void Click(const char* button) {
+        QTest::mouseClick(window->findChild<QToolButton*>(button), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (int c = 1; c <= 8; ++c)
+                    if (host->ch[c].Busy) return false;
+                return true;
+            },
+            20000));
+    }
+    gui::ProductionPage& Page() { return window->Production(); }
+    // The journal's records, read as every query reads them, once the writer has them all.
+    std::vector<records::StoredRecord> Journal(std::size_t expected,
+                                               const records::RecordFilter& filter = {}) {
+        std::vector<records::StoredRecord> all;
+        WaitFor(
+            [&] {
+                all.clear();
+                QSqlDatabase db;
+                QString error;
+                if (records::OpenJournalForReading(db, window->Records().JournalPath(), "check",
+                                                   &error))
+                    records::ForEachRecord(
+                        db, filter, [&](const records::StoredRecord& r) { all.push_back(r); },
+                        &error);
+                db = {};
+                QSqlDatabase::removeDatabase("check");
+                return all.size() >= expected;
+            },
+            5000);
+        return all;
+    }
+};
+
+// The newest results stay newest first and never more than 500, however they come in.
+TEST(RecentResults, KeepTheNewest500NewestFirst) {
+    gui::RecentResultsModel model;
+    auto batch = [](int from, int count) {
+        std::vector<gui::ResultRow> rows;  // oldest first, as records are made
+        for (int i = from; i < from + count; ++i)
+            rows.push_back({i, i % 8 + 1, {}, false, 0, "ok", {}});
+        return rows;
+    };
+    model.Prepend(batch(0, 300));
+    model.Prepend(batch(300, 1));
+    model.Prepend(batch(301, 299));
+    ASSERT_EQ(model.rowCount(), gui::RecentResultsModel::kLimit);
+    for (int row : {0, 1, 298, 299, 499})
+        EXPECT_EQ(model.Row(row).endedMs, 599 - row) << row;
+    model.Prepend(batch(600, 700));  // more than the table holds at once
+    ASSERT_EQ(model.rowCount(), gui::RecentResultsModel::kLimit);
+    EXPECT_EQ(model.Row(0).endedMs, 1299);
+    EXPECT_EQ(model.Row(499).endedMs, 800);
+}
+
+TEST_F(PageWithUnits, AutoRunWithOneFailingSocketShowsOnThePageAndInTheJobsHistory) {
+    // Unit 5 answers its programming late and with a failure, so its record is the newest.
+    Start({"--fault", "5:slow:1500@program-main", "--fault", "5:status:0x2C@program-main"});
+    Click("AutoSpdBtn");
+    std::vector<int> red;
+    for (int c = 1; c <= 8; ++c)
+        if (host->GaugeOf(c).red) red.push_back(c);
+    ASSERT_EQ(red.size(), 1u);
+    const int failing = red[0];
+
+    // The page takes the results from its redraw timer, not from the test.
+    ASSERT_TRUE(WaitFor([&] { return Page().Shown().Total().parts == 8; }, 3000));
+    auto* chart = window->findChild<QChartView*>("ProductionChart");
+    auto* bars = qobject_cast<QBarSeries*>(chart->chart()->series().at(0));
+    ASSERT_NE(bars, nullptr);
+    auto* numbers = window->findChild<QTableWidget*>("ProductionChannels");
+    auto checkShown = [&](const char* view) {
+        SCOPED_TRACE(view);
+        for (int c = 1; c <= 8; ++c) {
+            SCOPED_TRACE(c);
+            const bool good = c != failing;
+            const ChannelTally& t = Page().Shown().Of(c);
+            EXPECT_EQ(t.parts, 1);
+            EXPECT_EQ(t.good, good ? 1 : 0);
+            EXPECT_EQ(bars->barSets().at(0)->at(c - 1), good ? 1.0 : 0.0);
+            EXPECT_EQ(bars->barSets().at(1)->at(c - 1), good ? 0.0 : 1.0);
+            EXPECT_EQ(numbers->item(c - 1, 0)->text(), "1");
+            EXPECT_EQ(numbers->item(c - 1, 2)->text(), good ? "0" : "1");
+            EXPECT_EQ(numbers->item(c - 1, 3)->text(), good ? "100.0 %" : "0.0 %");
+            EXPECT_EQ(numbers->item(c - 1, 4)->text().isEmpty(), good);
+        }
+    };
+    checkShown("since the window opened");
+
+    auto* results = window->findChild<QTableView*>("ProductionResults");
+    const QAbstractItemModel* model = results->model();
+    EXPECT_EQ(model->data(model->index(0, gui::RecentResultsModel::Channel)).toInt(), failing);
+    EXPECT_EQ(model->data(model->index(0, gui::RecentResultsModel::Result)).toString(), "ng");
+    const QString message =
+        model->data(model->index(0, gui::RecentResultsModel::Message)).toString();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(numbers->item(failing - 1, 4)->text(), message);
+    EXPECT_EQ(model->rowCount(), 16);  // the downloads are results too, though not parts
+
+    // The job's history is the journal's aggregate: the same numbers once the writer has them.
+    ASSERT_EQ(Journal(16).size(), 16u);
+    auto* scope = window->findChild<QComboBox*>("ProductionScope");
+    host->form.ViewPageCtrl = Page::Production;
+    window->SyncAll();
+    scope->setFocus();
+    QTest::keyClick(scope, Qt::Key_Down);
+    ASSERT_TRUE(Page().HistoryShown());
+    checkShown("history");
+    EXPECT_EQ(numbers->item(failing - 1, 4)->text(), message);
+}
+
+TEST_F(PageWithUnits, ExportOfARangeWritesExactlyTheRecordsOfThatRange) {
+    Start({});
+    // The range begins at the next full second, after the download and before the Auto.
+    const QDateTime from = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 1);
+    while (QDateTime::currentDateTime() <= from.addMSecs(50))
+        QTest::qWait(20);
+    Click("AutoSpdBtn");
+    ASSERT_EQ(Journal(16).size(), 16u);
+
+    const std::string out = dir / "range.json";
+    driver.Then("ExportRecordsForm", [&](QWidget* d) {
+        d->findChild<QDateTimeEdit*>("ExportFrom")->setDateTime(from);
+        auto* format = d->findChild<QComboBox*>("ExportFormat");
+        format->setCurrentIndex(format->findText("JSON"));
+        DialogDriver::Type(d->findChild<QWidget*>("ExportFile"), QString::fromStdString(out));
+        DialogDriver::ClickButton(d, "BitBtnOK");
+    });
+    DialogDriver::Click(window->findChild<QWidget*>("ProductionExport"));
+    ASSERT_TRUE(driver.Done());
+
+    QFile file(QString::fromStdString(out));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray exported = QJsonDocument::fromJson(file.readAll()).array();
+    records::RecordFilter range;
+    range.sinceMs = from.toMSecsSinceEpoch();
+    std::set<qint64> expected, written;
+    for (const auto& r : Journal(8, range)) {
+        expected.insert(r.seq);
+        EXPECT_EQ(r.command, "auto");
+    }
+    for (const auto& r : exported)
+        written.insert(r.toObject()["seq"].toInteger());
+    EXPECT_EQ(expected.size(), 8u);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(exported.size(), 8);
+}
+
+TEST_F(PageWithUnits, HeldChannelIsPassedOverByAutoUntilReleased) {
+    QTemporaryDir config;  // the window keeps the hold setting in the user's settings
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    Start({"--fault", "5:status:0x2C@program-main"});
+    auto showPage = [&] {
+        host->form.ViewPageCtrl = Page::Production;
+        window->SyncAll();
+    };
+    showPage();
+    DialogDriver::Click(window->findChild<QCheckBox*>("HoldOn"));
+    DialogDriver::Type(window->findChild<QSpinBox*>("HoldAfter"), "2");
+    ASSERT_TRUE(host->hold.setting.on);
+    ASSERT_EQ(host->hold.setting.after, 2);
+
+    Click("AutoSpdBtn");
+    int failing = 0;
+    for (int c = 1; c <= 8; ++c)
+        if (host->GaugeOf(c).red) failing = c;
+    ASSERT_NE(failing, 0);
+    EXPECT_FALSE(IsHeld(*host, failing));
+    Click("AutoSpdBtn");
+    ASSERT_TRUE(IsHeld(*host, failing));
+
+    auto parts = [&](int c) {
+        Page().Flush();
+        return Page().Shown().Of(c).parts;
+    };
+    Click("AutoSpdBtn");  // passes the held channel over, runs the other seven
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(parts(c), c == failing ? 2 : 3) << c;
+    EXPECT_TRUE(IsHeld(*host, failing));
+
+    showPage();
+    auto* release = window->findChild<QPushButton*>(QString("Release%1").arg(failing));
+    ASSERT_TRUE(release->isEnabled());
+    DialogDriver::Click(release);
+    EXPECT_FALSE(IsHeld(*host, failing));
+    EXPECT_FALSE(release->isEnabled());
+    Click("AutoSpdBtn");  // the channel is back: it runs (and fails) again
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(parts(c), 4 - (c == failing)) << c;
+}
+
+}  // namespace
+}  // namespace vexlon

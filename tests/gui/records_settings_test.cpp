@@ -1,0 +1,110 @@
+// The records settings of the window, reached from the production page: the address is checked
+// before the dialog closes, the choice is kept in the start folder and the records start anew
+// with it; Cancel changes nothing.
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <filesystem>
+
+#include "app/records_settings.h"
+#include "core/text_file.h"
+#include "gui/window_records.h"
+#include "real_window.h"
+
+namespace vexlon {
+namespace {
+
+using test::DialogDriver;
+
+class RecordsSettingsWindow : public test::RealWindow {
+  protected:
+    std::vector<std::string> SavedLines() {
+        std::vector<std::string> lines;
+        ReadTextLines(dir / kRecordsConfigFileName, lines);
+        return lines;
+    }
+    void OpenSettings() {
+        f.h().form.ViewPageCtrl = Page::Production;
+        window->SyncAll();
+        DialogDriver::Click(Find<QWidget>("ProductionRecordsSettings"));
+    }
+};
+
+TEST_F(RecordsSettingsWindow, CentralDatabaseIsCheckedKeptAndApplied) {
+    Show(1);
+    ASSERT_TRUE(window->Records().Recording());
+    const QString url = QString("postgresql:///production?host=%1&user=line3")
+                            .arg(QString::fromStdString(dir.Path()));
+    QString refused;
+    driver
+        .Then("RecordsSettingsForm",
+              [&](QWidget* d) {
+                  EXPECT_TRUE(d->findChild<QRadioButton*>("RecordsLocal")->isChecked());
+                  DialogDriver::Click(d->findChild<QRadioButton*>("RecordsCentral"));
+                  DialogDriver::Type(d->findChild<QLineEdit*>("RecordsUrl"), "mysql://db/x");
+                  DialogDriver::ClickButton(d, "BitBtnOK");  // refused: the box below
+                  ASSERT_TRUE(d->isVisible());
+                  DialogDriver::Type(d->findChild<QLineEdit*>("RecordsUrl"), url);
+                  DialogDriver::Click(d->findChild<QCheckBox*>("RecordsRequired"));
+                  DialogDriver::ClickButton(d, "BitBtnOK");
+              })
+        .Then("QMessageBox", [&](QWidget* b) {
+            refused = static_cast<QMessageBox*>(b)->text();
+            DialogDriver::Click(static_cast<QMessageBox*>(b)->button(QMessageBox::Ok));
+        });
+    OpenSettings();
+    ASSERT_TRUE(driver.Done());
+    EXPECT_FALSE(refused.isEmpty());
+
+    const RecordsSettings kept{url.toStdString(), true};
+    EXPECT_EQ(window->Records().Settings(), kept);
+    RecordsSettings read;
+    ASSERT_TRUE(ReadRecordsSettings(dir / kRecordsConfigFileName, read, nullptr));
+    EXPECT_EQ(read, kept);
+    for (const std::string& line : SavedLines())
+        EXPECT_EQ(line.find("password"), std::string::npos) << line;
+    // Started anew: the journal is kept and shipped (the server may be away; it is retried).
+    EXPECT_TRUE(window->Records().Recording());
+    EXPECT_TRUE(Find<QLabel>("ProductionStatus")->text().contains("central"));
+}
+
+TEST_F(RecordsSettingsWindow, CancelKeepsTheSettingsAsTheyWere) {
+    Show(1);
+    const RecordsSettings before = window->Records().Settings();
+    driver.Then("RecordsSettingsForm", [](QWidget* d) {
+        DialogDriver::Click(d->findChild<QRadioButton*>("RecordsCentral"));
+        DialogDriver::Type(d->findChild<QLineEdit*>("RecordsUrl"), "postgresql://db/x?user=u");
+        DialogDriver::Click(d->findChild<QCheckBox*>("RecordsRequired"));
+        DialogDriver::ClickButton(d, "BitBtnCancel");
+    });
+    OpenSettings();
+    ASSERT_TRUE(driver.Done());
+    EXPECT_EQ(window->Records().Settings(), before);
+    EXPECT_TRUE(SavedLines().empty());
+    EXPECT_TRUE(window->Records().Recording());
+}
+
+// Records required but the journal cannot be opened (its name is taken by a folder): the
+// commands start nothing and say why; without the requirement the window runs unrecorded.
+TEST_F(RecordsSettingsWindow, RequiredRecordsThatCannotBeKeptRefuseTheCommands) {
+    std::filesystem::create_directory(dir / "production.sqlite3");
+    ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName, {"", true}, nullptr));
+    Show(1);
+    EXPECT_FALSE(window->Records().Recording());
+    QString box;
+    driver.Then("QMessageBox", [&](QWidget* b) {
+        box = static_cast<QMessageBox*>(b)->text();
+        DialogDriver::Click(static_cast<QMessageBox*>(b)->button(QMessageBox::Ok));
+    });
+    QTest::mouseClick(Find<QToolButton>("AutoSpdBtn"), Qt::LeftButton);
+    ASSERT_TRUE(driver.Done());
+    EXPECT_TRUE(box.startsWith("Production records are required")) << box.toStdString();
+    EXPECT_FALSE(f.h().ch[1].Busy);
+    EXPECT_EQ(Find<QLabel>("ProductionStatus")->text(), "Not recorded");
+}
+
+}  // namespace
+}  // namespace vexlon
