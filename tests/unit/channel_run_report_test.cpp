@@ -138,7 +138,11 @@ class ResultLogs : public RunReports {
         std::filesystem::create_directories(dir);
         h.startDirectory = dir.string();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        // The log's spill file is open while the log lives, and Windows removes no open file.
+        h.log.Clear();
+        std::filesystem::remove_all(dir);
+    }
     std::filesystem::path LogFile() const { return dir / "VizIR_2024_7_5_09_30_15.log"; }
     std::size_t LinesIn(const std::filesystem::path& path) const {
         std::ifstream in(path, std::ios::binary);
