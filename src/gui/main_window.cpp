@@ -104,6 +104,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     Run([this](Host& h) { FormShow(h, args_); });
     // The records start in the start folder, before any command can make one.
     records_->StartFromSettings();
+    // The project the start loaded may be a job the records know further on.
+    records_->ContinueSerialNumbers();
     productionPage_->Open();
     SyncAll();
     // The first show event comes before the desktop maps the window, so it appears where it
@@ -138,6 +140,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::Run(const std::function<void(Host&)>& handler) {
     handler(host_);
+    // Any handler may have loaded a project, a part or a file, or switched serial numbers on.
+    records_->ContinueSerialNumbers();
     SyncAll();
 }
 
