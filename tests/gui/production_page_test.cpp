@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -22,10 +24,12 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 
 #include "app/commands.h"
 #include "channel/channel_hold.h"
+#include "core/number.h"
 #include "dialog_driver.h"
 #include "gui/demo_units.h"
 #include "gui/main_window.h"
@@ -290,6 +294,63 @@ TEST_F(PageWithUnits, HeldChannelIsPassedOverByAutoUntilReleased) {
     Click("AutoSpdBtn");  // the channel is back: it runs (and fails) again
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(parts(c), 4 - (c == failing)) << c;
+}
+
+// A window started again after a crash comes up with the project's stale start value; once the
+// same job is loaded with serial numbers on, it continues where the journal says the job got.
+TEST_F(PageWithUnits, ARestartedWindowContinuesTheJobsSerialNumbersFromTheJournal) {
+    Start({});
+    auto check = [&](const char* name) {
+        QTest::mouseClick(window->findChild<QCheckBox*>(name), Qt::LeftButton);
+    };
+    check("CheckBoxSN");
+    check("ChkBoxPCSN");
+    Click("AutoSpdBtn");
+    const NumberResult advanced = ReadInteger(host->form.SNEdit1.text);
+    ASSERT_TRUE(advanced);
+    ASSERT_GT(*advanced.value, 0);
+    window->close();  // the ports closed, the journal written to the end
+    window.reset();
+    host.reset();
+
+    host = MakeHost(platform.For(random, dialogs));
+    ConnectPorts(platform.ports, *host);
+    window = std::make_unique<gui::MainWindow>(*host, std::vector<std::string>{});
+    window->show();
+    window->Run(OpenChipDialog);
+    dialogs.openAnswers.push_back(FileDialogResult{dir / "job.hex", 5});
+    QTest::mouseClick(window->findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
+    ASSERT_TRUE(host->images.imageLoaded);
+    auto* edit = window->findChild<QLineEdit*>("SNEdit1");
+    EXPECT_EQ(ReadInteger(edit->text().toStdString()).value, 0);  // serial numbers still off
+    check("CheckBoxSN");
+    EXPECT_EQ(ReadInteger(edit->text().toStdString()).value, advanced.value)
+        << edit->text().toStdString();
+    const QString memo = window->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText();
+    EXPECT_TRUE(memo.contains(
+        QString::fromStdString("Serial number continues from the production records at " +
+                               host->form.SNEdit1.text + " (the job was at 0x00000000).")))
+        << memo.toStdString();
+    // The next run programs from there.
+    check("ChkBoxPCSN");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int n = 0;
+            for (int c = 1; c <= 8; ++c)
+                n += host->ch[c].Connected;
+            return n == 8;
+        },
+        10000));
+    Click("AutoSpdBtn");
+    const auto all = Journal(24);  // the download's eight, then two automatic runs
+    std::vector<qint64> serials;
+    for (const auto& r : all)
+        if (r.serialOn) serials.push_back(r.serialStart);
+    ASSERT_EQ(serials.size(), 16u);
+    // Each run's records carry the start value of the run: the second starts where the first
+    // left off, not at the stale value again.
+    EXPECT_EQ(std::count(serials.begin(), serials.end(), 0), 8);
+    EXPECT_EQ(std::count(serials.begin(), serials.end(), *advanced.value), 8);
 }
 
 }  // namespace
