@@ -7,9 +7,9 @@
 
 #include "app/host.h"
 #include "app/record_hooks.h"
+#include "app/serial_continuity.h"
 #include "app/serial_duplicates.h"
 #include "cli/cli_options.h"
-#include "core/format.h"
 #include "records/journal_store.h"
 #include "records/records_url.h"
 #include "target/settings_snapshot.h"
@@ -79,22 +79,12 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run) {
 }
 
 void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
-    if (!host.records.sink || !host.form.CheckBoxSN.checked || !host.chip.chipSelected ||
-        !host.images.imageLoaded || !TakeSnapshot(host))
-        return;
+    if (!SerialContinuityApplies(host) || !TakeSnapshot(host)) return;
     records::JournalStore store;
     QString error;
     // A second connection to the journal; the writer thread has its own.
     if (!store.Open(JournalPath(host, o), &error)) return;
-    const auto next = store.NextSerial(CurrentJob(host), &error);
-    if (!next || *next <= host.sn.snStart) return;
-    const std::uint32_t from = host.sn.snStart;
-    host.sn.snStart = *next;
-    const bool decimal = host.form.ChkBoxSNDP.checked;
-    host.form.SNEdit1.text = decimal ? Format("%u", *next) : Hex8(*next);
-    host.log.AddInfoLine(Format(
-        "Serial number continues from the production records at %s (the job was at %s).",
-        host.form.SNEdit1.text.c_str(), (decimal ? Format("%u", from) : Hex8(from)).c_str()));
+    ContinueSerialFrom(host, store.NextSerial(CurrentJob(host), &error));
 }
 
 int FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, int exitCode) {

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "app/commands.h"
+#include "app/serial_duplicates.h"
 #include "app/startup.h"
 #include "channel/dispatch.h"
 #include "gui/hex_grid_view.h"
@@ -84,6 +85,9 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
         timer2_.stop();
         Run([](Host& h) { Timer2Timer(h); });
     });
+    duplicatesPoll_.setObjectName("DuplicatesPoll");
+    duplicatesPoll_.setInterval(250);
+    connect(&duplicatesPoll_, &QTimer::timeout, this, [this] { ReportDuplicates(); });
     host_.records.observer = [page = productionPage_](const Record& r) { page->Take(r); };
     productionPage_->SetRunner([this](const std::function<void(Host&)>& h) { Run(h); });
     liveSyncs_.push_back([this] { productionPage_->SyncHold(); });
@@ -104,6 +108,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     Run([this](Host& h) { FormShow(h, args_); });
     // The records start in the start folder, before any command can make one.
     records_->StartFromSettings();
+    // The project the start loaded may be a job the records know further on.
+    records_->ContinueSerialNumbers();
     productionPage_->Open();
     SyncAll();
     // The first show event comes before the desktop maps the window, so it appears where it
@@ -111,11 +117,13 @@ void MainWindow::showEvent(QShowEvent* event) {
     CentreOnScreen();
     timer1_.start();
     if (host_.discoveryPending) timer2_.start();
+    duplicatesPoll_.start();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     timer1_.stop();
     timer2_.stop();
+    duplicatesPoll_.stop();
     FormClose(host_);
     records_->Stop();
     event->accept();
@@ -138,7 +146,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::Run(const std::function<void(Host&)>& handler) {
     handler(host_);
+    // Any handler may have loaded a project, a part or a file, or switched serial numbers on.
+    records_->ContinueSerialNumbers();
     SyncAll();
+}
+
+void MainWindow::ReportDuplicates() {
+    // The box waits for the one open (a verify mismatch, a question): the duplicates stay with
+    // the forwarder until then.
+    if (QApplication::activeModalWidget()) return;
+    std::vector<SerialDuplicate> found = records_->TakeDuplicates();
+    if (found.empty()) return;
+    Run([&found](Host& h) { ReportSerialDuplicates(h, found); });
 }
 
 void MainWindow::SyncAll() {

@@ -55,6 +55,8 @@ class MainWindow : public QMainWindow {
 
   private:
     void MoveFocusWhereTheCommandPutIt();
+    // Tells the serial numbers another station had already programmed, when no box is open.
+    void ReportDuplicates();
     void CentreOnScreen();
     void BuildToolBar();
     void BuildMenus();
@@ -88,8 +90,9 @@ class MainWindow : public QMainWindow {
     std::vector<std::function<void()>> syncs_;      // everything
     std::vector<std::function<void()>> liveSyncs_;  // what ports and ticks change
 
-    QTimer timer1_;  // 10 ms: time-outs and gauges
-    QTimer timer2_;  // 100 ms: device discovery after the first show
+    QTimer timer1_;          // 10 ms: time-outs and gauges
+    QTimer timer2_;          // 100 ms: device discovery after the first show
+    QTimer duplicatesPoll_;  // 250 ms: what the central database found programmed twice
     QTabWidget* viewPageCtrl_ = nullptr;
     QWidget* tabSheetEEP_ = nullptr;
     QPlainTextEdit* infoMemo_ = nullptr;

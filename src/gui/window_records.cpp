@@ -3,16 +3,34 @@
 #include <QDir>
 #include <QSysInfo>
 #include <chrono>
+#include <functional>
+#include <string_view>
 
 #include "app/host.h"
+#include "app/record_hooks.h"
+#include "app/serial_continuity.h"
+#include "core/format.h"
 #include "records/journal_store.h"
 #include "records/records_url.h"
+#include "target/settings_snapshot.h"
 
 namespace vexlon::gui {
 
 namespace {
 
 constexpr std::chrono::milliseconds kForwardGrace(2000);
+
+// Cheap to build on every event: the job's own digest hashes the whole image, the key only the
+// image's checksums and the data area (4 KB at most), which has no checksum of its own.
+std::string JobKey(const Host& host) {
+    const auto& nvm = host.images.nvm;
+    const std::size_t data = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(nvm.data()), nvm.size()));
+    return Format("%s|%s|%04X|%04X|%zx|%d%d", host.chip.partName.c_str(),
+                  host.records.projectFile.c_str(), unsigned{host.images.crcChecksum},
+                  unsigned{host.images.accChecksum}, data, host.form.CheckBoxSN.checked ? 1 : 0,
+                  host.form.ChkBoxEEP.checked ? 1 : 0);
+}
 
 }  // namespace
 
@@ -40,6 +58,7 @@ bool WindowRecords::Change(const RecordsSettings& settings, QString* error) {
 }
 
 void WindowRecords::Start() {
+    checkedJob_.clear();
     RecordKeeper& k = host_.records;
     k.refusal.clear();
     if (k.station.empty()) k.station = QSysInfo::machineHostName().toStdString();
@@ -63,6 +82,28 @@ void WindowRecords::Start() {
         forwarder_ = std::make_unique<records::Forwarder>(JournalPath(), url);
         forwarder_->Start();
     }
+}
+
+void WindowRecords::ContinueSerialNumbers() {
+    if (!SerialContinuityApplies(host_)) {
+        checkedJob_.clear();
+        return;
+    }
+    if (!SerialFieldsReadable(host_)) return;
+    std::string key = JobKey(host_);
+    if (key == checkedJob_) return;
+    checkedJob_ = std::move(key);
+    // The snapshot makes the job's settings digest the one its records carry.
+    if (!TakeSnapshot(host_)) return;
+    records::JournalStore store;
+    QString error;
+    // A second connection to the journal; the writer thread has its own.
+    if (!store.Open(JournalPath(), &error)) return;
+    ContinueSerialFrom(host_, store.NextSerial(CurrentJob(host_), &error));
+}
+
+std::vector<SerialDuplicate> WindowRecords::TakeDuplicates() {
+    return forwarder_ ? forwarder_->TakeDuplicates() : std::vector<SerialDuplicate>{};
 }
 
 void WindowRecords::Stop() {

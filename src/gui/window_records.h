@@ -6,8 +6,11 @@
 
 #include <QString>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/records_settings.h"
+#include "core/serial_duplicate.h"
 #include "records/forwarder.h"
 #include "records/journal_sink.h"
 
@@ -36,6 +39,14 @@ class WindowRecords {
     QString JournalPath() const;
     bool Recording() const { return sink_ != nullptr; }
 
+    // After any event that may have loaded another job: when the journal holds a later serial
+    // number for the job now loaded, the job continues from it. The journal is read only when
+    // the job looks different from the last one checked, and never with a field that does not
+    // read as a number (the command's own start tells the operator about that).
+    void ContinueSerialNumbers();
+    // The serial numbers the central database found programmed by another station, once each.
+    std::vector<SerialDuplicate> TakeDuplicates();
+
   private:
     void Start();
 
@@ -43,6 +54,7 @@ class WindowRecords {
     RecordsSettings settings_;
     std::unique_ptr<records::JournalSink> sink_;
     std::unique_ptr<records::Forwarder> forwarder_;
+    std::string checkedJob_;  // the key of the job last looked up in the journal
 };
 
 }  // namespace vexlon::gui

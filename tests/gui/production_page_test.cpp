@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -22,10 +24,13 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 
 #include "app/commands.h"
+#include "app/records_settings.h"
 #include "channel/channel_hold.h"
+#include "core/number.h"
 #include "dialog_driver.h"
 #include "gui/demo_units.h"
 #include "gui/main_window.h"
@@ -33,6 +38,7 @@
 #include "gui/recent_results_model.h"
 #include "gui/window_records.h"
 #include "host_fixture.h"
+#include "pg_server.h"
 #include "platform/qt_platform.h"
 #include "records/journal_store.h"
 #include "records/record_query.h"
@@ -290,6 +296,133 @@ TEST_F(PageWithUnits, HeldChannelIsPassedOverByAutoUntilReleased) {
     Click("AutoSpdBtn");  // the channel is back: it runs (and fails) again
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(parts(c), 4 - (c == failing)) << c;
+}
+
+// A window started again after a crash comes up with the project's stale start value; once the
+// same job is loaded with serial numbers on, it continues where the journal says the job got.
+TEST_F(PageWithUnits, ARestartedWindowContinuesTheJobsSerialNumbersFromTheJournal) {
+    Start({});
+    auto check = [&](const char* name) {
+        QTest::mouseClick(window->findChild<QCheckBox*>(name), Qt::LeftButton);
+    };
+    check("CheckBoxSN");
+    check("ChkBoxPCSN");
+    Click("AutoSpdBtn");
+    const NumberResult advanced = ReadInteger(host->form.SNEdit1.text);
+    ASSERT_TRUE(advanced);
+    ASSERT_GT(*advanced.value, 0);
+    window->close();  // the ports closed, the journal written to the end
+    window.reset();
+    host.reset();
+
+    host = MakeHost(platform.For(random, dialogs));
+    ConnectPorts(platform.ports, *host);
+    window = std::make_unique<gui::MainWindow>(*host, std::vector<std::string>{});
+    window->show();
+    window->Run(OpenChipDialog);
+    dialogs.openAnswers.push_back(FileDialogResult{dir / "job.hex", 5});
+    QTest::mouseClick(window->findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
+    ASSERT_TRUE(host->images.imageLoaded);
+    auto* edit = window->findChild<QLineEdit*>("SNEdit1");
+    EXPECT_EQ(ReadInteger(edit->text().toStdString()).value, 0);  // serial numbers still off
+    check("CheckBoxSN");
+    EXPECT_EQ(ReadInteger(edit->text().toStdString()).value, advanced.value)
+        << edit->text().toStdString();
+    const QString memo = window->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText();
+    EXPECT_TRUE(memo.contains(
+        QString::fromStdString("Serial number continues from the production records at " +
+                               host->form.SNEdit1.text + " (the job was at 0x00000000).")))
+        << memo.toStdString();
+    // The next run programs from there.
+    check("ChkBoxPCSN");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int n = 0;
+            for (int c = 1; c <= 8; ++c)
+                n += host->ch[c].Connected;
+            return n == 8;
+        },
+        10000));
+    Click("AutoSpdBtn");
+    const auto all = Journal(24);  // the download's eight, then two automatic runs
+    std::vector<qint64> serials;
+    for (const auto& r : all)
+        if (r.serialOn) serials.push_back(r.serialStart);
+    ASSERT_EQ(serials.size(), 16u);
+    // Each run's records carry the start value of the run: the second starts where the first
+    // left off, not at the stale value again.
+    EXPECT_EQ(std::count(serials.begin(), serials.end(), 0), 8);
+    EXPECT_EQ(std::count(serials.begin(), serials.end(), *advanced.value), 8);
+}
+
+// Two stations, both windows, on one central database: the second programs the serial numbers
+// the first already programmed into good parts of the same job, and is told, with a line each
+// and one box, once the forwarder has shipped its records.
+TEST_F(PageWithUnits, SerialNumbersAnotherStationProgrammedAreReportedInTheWindow) {
+    test::PgServer pg;
+    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+    const RecordsSettings central{pg.Url().toStdString(), false};
+    std::string error;
+    ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(dir.Path()), central, &error)) << error;
+    auto check = [&](const char* name) {
+        QTest::mouseClick(window->findChild<QCheckBox*>(name), Qt::LeftButton);
+    };
+    Start({});
+    host->records.station = "station A";
+    check("CheckBoxSN");
+    check("ChkBoxPCSN");
+    Click("AutoSpdBtn");
+    window->close();  // the forwarder ships what is left before it stops
+    window.reset();
+    host.reset();
+    EXPECT_EQ(pg.Psql("SELECT count(*) FROM results WHERE serial_on = 1").trimmed(), "8");
+    // The first station has nothing to be told.
+    for (const test::BoxRecord& box : dialogs.boxes) {
+        EXPECT_EQ(box.text.find("already been programmed"), std::string::npos) << box.text;
+    }
+
+    test::TempDir second;
+    test::WorkingDirectory inSecond{second.Path()};
+    ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(second.Path()), central, &error)) << error;
+    host = MakeHost(platform.For(random, dialogs));
+    ConnectPorts(platform.ports, *host);
+    window = std::make_unique<gui::MainWindow>(*host, std::vector<std::string>{});
+    window->show();
+    host->records.station = "station B";
+    window->Run(OpenChipDialog);
+    dialogs.openAnswers.push_back(FileDialogResult{dir / "job.hex", 5});
+    QTest::mouseClick(window->findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
+    check("CheckBoxSN");
+    check("ChkBoxPCSN");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int n = 0;
+            for (int c = 1; c <= 8; ++c)
+                n += host->ch[c].Connected;
+            return n == 8;
+        },
+        10000));
+    dialogs.boxes.clear();  // the start's own (this folder has no unit firmware file)
+    Click("AutoSpdBtn");
+    // The window's own timer reports; the test only waits.
+    ASSERT_TRUE(WaitFor([&] { return !dialogs.boxes.empty(); }, 10000));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Warning);
+    const QString memo = window->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText();
+    const auto told = memo.count(
+        "was already programmed into a good part of this job by station "
+        "station A at ");
+    // Every channel's part repeats a number station A programmed; the box counts the lines.
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_TRUE(memo.contains(QString("channel %1) was already programmed").arg(c))) << c;
+    EXPECT_GE(told, 8);
+    EXPECT_EQ(dialogs.boxes[0].text.rfind(std::to_string(told) + " serial number(s) programmed "
+                                                                 "here had already been",
+                                          0),
+              0u)
+        << dialogs.boxes[0].text;
+    QTest::qWait(600);  // told once: later polls find nothing new
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// Serial-number continuity: after a crash or a power cut the project's saved start value is
+// stale, and the production records know how far the job really got. The journal is read by
+// the caller; what to do with its value is decided here, the same for the window and the CLI.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace vexlon {
+
+struct Host;
+
+// Records are kept, the serial-number function is on and a job (part and image) is loaded.
+bool SerialContinuityApplies(const Host& host);
+// The serial-number fields read as numbers, so a snapshot can be taken without a box.
+bool SerialFieldsReadable(const Host& host);
+// The journal's next value for the current job: when it is later than the start value, the
+// start value and its field continue from it, and the information log says so.
+void ContinueSerialFrom(Host& host, std::optional<std::uint32_t> next);
+
+}  // namespace vexlon
