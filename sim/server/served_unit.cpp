@@ -54,6 +54,9 @@ void ServedUnit::ReadFromHost(std::uint64_t nowUs) {
     while (rx_.size() < kRxLimit) {
         const std::size_t n = port_->Read(buffer, sizeof buffer);
         if (n == 0) break;
+        // A host that sends is there: what the unit says from now on is for it, and it gets the
+        // patience of a host that reads, not the short one of a port nobody has read.
+        unheard_ = false;
         if (rx_.empty()) rxPacer_.Arrived(nowUs);
         rx_.insert(rx_.end(), buffer, buffer + n);
         if (!contacted_) {
@@ -78,10 +81,17 @@ void ServedUnit::Service(std::uint64_t nowUs) {
 }
 
 void ServedUnit::DropUnheard(std::uint64_t nowUs) {
-    if (port_->Unread() == 0) {
+    const std::size_t unread = port_->Unread();
+    // Fewer bytes waiting than at the last look means a host took some, however many were
+    // written since. Waiting bytes alone prove nothing: the unit writes just before each look,
+    // so a host that reads all along, only more slowly than the unit sends, always leaves some,
+    // and dropping them would cut a reply it is in the middle of reading.
+    const bool taken = unread < unreadAtLastLook_;
+    unreadAtLastLook_ = unread;
+    if (unread == 0 || taken) {
         // Bytes that were waiting are gone: a host reads the port again.
-        if (unreadSinceUs_ != 0) unheard_ = false;
-        unreadSinceUs_ = 0;
+        if (unreadSinceUs_ != 0 || taken) unheard_ = false;
+        unreadSinceUs_ = unread == 0 ? 0 : nowUs | 1;
         return;
     }
     if (unreadSinceUs_ == 0) unreadSinceUs_ = nowUs | 1;
@@ -91,6 +101,7 @@ void ServedUnit::DropUnheard(std::uint64_t nowUs) {
     adapter_.Clear();
     txBlocked_ = false;
     unreadSinceUs_ = 0;
+    unreadAtLastLook_ = 0;
     unheard_ = true;
 }
 

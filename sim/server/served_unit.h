@@ -63,12 +63,13 @@ class ServedUnit {
     LinePacer rxPacer_;
     LinePacer txPacer_;
     UsbAdapter adapter_;
-    std::vector<std::uint8_t> rx_;     // from the host, waiting for the line
-    std::vector<std::uint8_t> tx_;     // from the unit, in the adapter or waiting for the line
-    bool txBlocked_ = false;           // the port's buffer is full
-    std::uint64_t unreadSinceUs_ = 0;  // when bytes to the host were first seen waiting; 0: none
-    bool unheard_ = false;             // no host has read for a while
-    std::uint64_t nowUs_ = 0;          // the time of the current turn, for bytes the unit transmits
+    std::vector<std::uint8_t> rx_;      // from the host, waiting for the line
+    std::vector<std::uint8_t> tx_;      // from the unit, in the adapter or waiting for the line
+    bool txBlocked_ = false;            // the port's buffer is full
+    std::uint64_t unreadSinceUs_ = 0;   // when bytes to the host were first seen waiting; 0: none
+    std::size_t unreadAtLastLook_ = 0;  // bytes to the host waiting when DropUnheard last looked
+    bool unheard_ = false;              // no host has read for a while
+    std::uint64_t nowUs_ = 0;  // the time of the current turn, for bytes the unit transmits
     std::uint64_t fromHost_ = 0;
     std::uint64_t toHost_ = 0;
     std::uint64_t firstContactUs_ = 0;

@@ -209,7 +209,7 @@ TEST_F(Records, KillDuringLoopedRunsKeepsEveryRecordWhoseLineCameASecondBefore) 
     EXPECT_EQ(count[0].value(1).toInt(), records);
     // The file opens again for writing after the kill.
     const CliRun again = Run(AutoArgs());
-    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.exitCode, 0) << again.err << again.out;
     EXPECT_EQ(Query(Journal(), "SELECT count(*) FROM results")[0].value(0).toInt(), records + 8);
 }
 
