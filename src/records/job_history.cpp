@@ -4,22 +4,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <map>
-#include <vector>
 
 namespace vexlon::records {
 
 namespace {
-
-bool Exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error) {
-    q.setForwardOnly(true);
-    if (q.prepare(sql)) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (q.exec()) return true;
-    }
-    *error = q.lastError().text();
-    return false;
-}
 
 // The newest failure of one channel: its command, result kind and end.
 struct Newest {
@@ -32,12 +20,13 @@ struct Newest {
 
 std::optional<qint64> FindJob(QSqlDatabase& db, const RecordJob& job, QString* error) {
     QSqlQuery q(db);
-    if (!Exec(q,
-              "SELECT id FROM jobs WHERE part = ? AND image_sha256 = ? AND data_sha256 = ? AND "
-              "settings_digest = ?",
-              {QString::fromStdString(job.partName), QString::fromStdString(job.imageSha256),
-               QString::fromStdString(job.dataSha256), QString::fromStdString(job.settingsDigest)},
-              error) ||
+    if (!RunQuery(
+            q,
+            "SELECT id FROM jobs WHERE part = ? AND image_sha256 = ? AND data_sha256 = ? AND "
+            "settings_digest = ?",
+            {QString::fromStdString(job.partName), QString::fromStdString(job.imageSha256),
+             QString::fromStdString(job.dataSha256), QString::fromStdString(job.settingsDigest)},
+            error) ||
         !q.next())
         return std::nullopt;
     return q.value(0).toLongLong();
@@ -46,8 +35,9 @@ std::optional<qint64> FindJob(QSqlDatabase& db, const RecordJob& job, QString* e
 bool ReadJobTally(QSqlDatabase& db, qint64 job, ProductionTally& tally, QString* error) {
     QSqlQuery q(db);
     // The counts the journal keeps per job: a few rows per channel, however many records.
-    if (!Exec(q, "SELECT command, channel, result, parts, last_ms FROM job_counts WHERE job_id = ?",
-              {job}, error))
+    if (!RunQuery(
+            q, "SELECT command, channel, result, parts, last_ms FROM job_counts WHERE job_id = ?",
+            {job}, error))
         return false;
     std::map<int, Newest> newest;
     while (q.next()) {
@@ -66,53 +56,15 @@ bool ReadJobTally(QSqlDatabase& db, qint64 job, ProductionTally& tally, QString*
     }
     for (const auto& [channel, failure] : newest) {
         QSqlQuery m(db);
-        if (!Exec(m,
-                  "SELECT message, ended_ms FROM results WHERE job_id = ? AND command = ? AND "
-                  "channel = ? AND result = ? ORDER BY ended_ms DESC LIMIT 1",
-                  {job, failure.command, channel, failure.result}, error))
+        if (!RunQuery(m,
+                      "SELECT message, ended_ms FROM results WHERE job_id = ? AND command = ? AND "
+                      "channel = ? AND result = ? ORDER BY ended_ms DESC LIMIT 1",
+                      {job, failure.command, channel, failure.result}, error))
             return false;
         if (m.next())
             tally.NoteFailure(channel, m.value(0).toString().toStdString(),
                               m.value(1).toLongLong());
     }
-    return true;
-}
-
-bool ForNewestRecords(QSqlDatabase& db, int limit,
-                      const std::function<void(const StoredRecord&)>& each, QString* error) {
-    QSqlQuery q(db);
-    if (!Exec(q,
-              "SELECT seq, started_ms, ended_ms, command, channel, port, device, serial_on, "
-              "serial_start, serial_increment, result, status, message, offline FROM results "
-              "ORDER BY seq DESC LIMIT ?",
-              {limit}, error))
-        return false;
-    std::vector<StoredRecord> rows;
-    while (q.next()) {
-        StoredRecord s;
-        int i = 0;
-        s.seq = q.value(i++).toLongLong();
-        s.startedMs = q.value(i++).toLongLong();
-        s.endedMs = q.value(i++).toLongLong();
-        s.command = q.value(i++).toString();
-        s.channel = q.value(i++).toInt();
-        s.port = q.value(i++).toString();
-        s.device = q.value(i++).toString();
-        s.serialOn = q.value(i++).toInt() != 0;
-        s.serialStart = q.value(i++).toLongLong();
-        s.serialIncrement = q.value(i++).toInt();
-        s.result = q.value(i++).toString();
-        s.status = q.value(i++).toInt();
-        s.message = q.value(i++).toString();
-        s.offline = q.value(i++).toInt() != 0;
-        rows.push_back(s);
-    }
-    if (q.lastError().isValid()) {
-        *error = q.lastError().text();
-        return false;
-    }
-    for (auto r = rows.rbegin(); r != rows.rend(); ++r)
-        each(*r);
     return true;
 }
 

@@ -1,11 +1,10 @@
 // What the window's production page reads from the journal: a job's counts per channel with
 // each channel's newest failure, from the counts the journal keeps per job and one index seek
-// per failing channel (never by loading the records), and the newest records for its table.
+// per failing channel (never by loading the records).
 #pragma once
 
 #include <QSqlDatabase>
 #include <QString>
-#include <functional>
 #include <optional>
 
 #include "app/production_tally.h"
@@ -18,8 +17,5 @@ namespace vexlon::records {
 std::optional<qint64> FindJob(QSqlDatabase& db, const RecordJob& job, QString* error);
 // Adds the job's parts per channel and result to the tally, and each channel's newest failure.
 bool ReadJobTally(QSqlDatabase& db, qint64 job, ProductionTally& tally, QString* error);
-// Calls each(record) for the newest records, at most limit, oldest of them first.
-bool ForNewestRecords(QSqlDatabase& db, int limit,
-                      const std::function<void(const StoredRecord&)>& each, QString* error);
 
 }  // namespace vexlon::records

@@ -35,7 +35,53 @@ QString Where(const RecordFilter& f, QVariantList& values) {
     return terms.isEmpty() ? QString() : " WHERE " + terms.join(" AND ");
 }
 
-bool Run(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error) {
+// Every column of a record with its job's, in the order ReadRecord takes them.
+const char* const kRecordSelect =
+    "SELECT r.seq, r.station, r.run_id, r.job_id, r.project, r.started_ms, r.ended_ms, "
+    "r.command, r.channel, r.port, r.device, r.unit_model, r.serial_on, r.serial_start, "
+    "r.serial_increment, r.result, r.status, r.message, r.offline, j.part, j.image_sha256, "
+    "j.data_sha256, j.settings_digest, j.crc, j.acc FROM results r JOIN jobs j ON j.id = "
+    "r.job_id";
+
+void ReadRecord(const QSqlQuery& q, StoredRecord& s) {
+    int i = 0;
+    s.seq = q.value(i++).toLongLong();
+    s.station = q.value(i++).toString();
+    s.run = q.value(i++).toLongLong();
+    s.job = q.value(i++).toLongLong();
+    s.project = q.value(i++).toString();
+    s.startedMs = q.value(i++).toLongLong();
+    s.endedMs = q.value(i++).toLongLong();
+    s.command = q.value(i++).toString();
+    s.channel = q.value(i++).toInt();
+    s.port = q.value(i++).toString();
+    s.device = q.value(i++).toString();
+    s.unitModel = q.value(i++).toString();
+    s.serialOn = q.value(i++).toInt() != 0;
+    s.serialStart = q.value(i++).toLongLong();
+    s.serialIncrement = q.value(i++).toInt();
+    s.result = q.value(i++).toString();
+    s.status = q.value(i++).toInt();
+    s.message = q.value(i++).toString();
+    s.offline = q.value(i++).toInt() != 0;
+    s.part = q.value(i++).toString();
+    s.imageSha256 = q.value(i++).toString();
+    s.dataSha256 = q.value(i++).toString();
+    s.settingsDigest = q.value(i++).toString();
+    s.crc = q.value(i++).toInt();
+    s.acc = q.value(i++).toInt();
+}
+
+// A query that ran out of rows, or stopped on an error that then is the answer.
+bool Finished(const QSqlQuery& q, QString* error) {
+    if (!q.lastError().isValid()) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+}  // namespace
+
+bool RunQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error) {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         *error = q.lastError().text();
@@ -48,57 +94,37 @@ bool Run(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* 
     return false;
 }
 
-}  // namespace
-
 bool ForEachRecord(QSqlDatabase& db, const RecordFilter& filter,
                    const std::function<void(const StoredRecord&)>& each, QString* error) {
     QVariantList values;
     const QString sql =
-        "SELECT r.seq, r.station, r.run_id, r.job_id, r.project, r.started_ms, r.ended_ms, "
-        "r.command, r.channel, r.port, r.device, r.unit_model, r.serial_on, r.serial_start, "
-        "r.serial_increment, r.result, r.status, r.message, r.offline, j.part, j.image_sha256, "
-        "j.data_sha256, j.settings_digest, j.crc, j.acc FROM results r JOIN jobs j ON j.id = "
-        "r.job_id" +
-        Where(filter, values) +
+        kRecordSelect + Where(filter, values) +
         // With a time range, "+ 0" keeps the planner on the time index rather than walking
         // every record in sequence order to skip most of them.
         (filter.sinceMs || filter.untilMs ? " ORDER BY r.seq + 0" : " ORDER BY r.seq");
     QSqlQuery q(db);
-    if (!Run(q, sql, values, error)) return false;
+    if (!RunQuery(q, sql, values, error)) return false;
     StoredRecord s;
     while (q.next()) {
-        int i = 0;
-        s.seq = q.value(i++).toLongLong();
-        s.station = q.value(i++).toString();
-        s.run = q.value(i++).toLongLong();
-        s.job = q.value(i++).toLongLong();
-        s.project = q.value(i++).toString();
-        s.startedMs = q.value(i++).toLongLong();
-        s.endedMs = q.value(i++).toLongLong();
-        s.command = q.value(i++).toString();
-        s.channel = q.value(i++).toInt();
-        s.port = q.value(i++).toString();
-        s.device = q.value(i++).toString();
-        s.unitModel = q.value(i++).toString();
-        s.serialOn = q.value(i++).toInt() != 0;
-        s.serialStart = q.value(i++).toLongLong();
-        s.serialIncrement = q.value(i++).toInt();
-        s.result = q.value(i++).toString();
-        s.status = q.value(i++).toInt();
-        s.message = q.value(i++).toString();
-        s.offline = q.value(i++).toInt() != 0;
-        s.part = q.value(i++).toString();
-        s.imageSha256 = q.value(i++).toString();
-        s.dataSha256 = q.value(i++).toString();
-        s.settingsDigest = q.value(i++).toString();
-        s.crc = q.value(i++).toInt();
-        s.acc = q.value(i++).toInt();
+        ReadRecord(q, s);
         each(s);
     }
-    if (q.lastError().isValid()) {
-        *error = q.lastError().text();
+    return Finished(q, error);
+}
+
+bool ForNewestRecords(QSqlDatabase& db, int limit,
+                      const std::function<void(const StoredRecord&)>& each, QString* error) {
+    QSqlQuery q(db);
+    if (!RunQuery(q, QString(kRecordSelect) + " ORDER BY r.seq DESC LIMIT ?", {limit}, error))
         return false;
+    std::vector<StoredRecord> rows;
+    while (q.next()) {
+        rows.emplace_back();
+        ReadRecord(q, rows.back());
     }
+    if (!Finished(q, error)) return false;
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+        each(*r);
     return true;
 }
 
@@ -165,7 +191,7 @@ bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& rep
     const QString sql = db.tables().contains("yield_hours") ? YieldFromHours(filter, values)
                                                             : YieldFromRecords(filter, values);
     QSqlQuery q(db);
-    if (!Run(q, sql, values, error)) return false;
+    if (!RunQuery(q, sql, values, error)) return false;
     while (q.next()) {
         const int channel = q.value(0).toInt();
         const QString device = q.value(1).toString();
@@ -181,11 +207,7 @@ bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& rep
                 line->failures[message.isEmpty() ? QString("(no message)") : message] += n;
         }
     }
-    if (q.lastError().isValid()) {
-        *error = q.lastError().text();
-        return false;
-    }
-    return true;
+    return Finished(q, error);
 }
 
 }  // namespace vexlon::records

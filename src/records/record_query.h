@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -52,6 +54,11 @@ struct StoredRecord {
 // Calls each(record) for every match, in sequence order, one row at a time.
 bool ForEachRecord(QSqlDatabase& db, const RecordFilter& filter,
                    const std::function<void(const StoredRecord&)>& each, QString* error);
+// Calls each(record) for the newest records, at most limit, oldest of them first.
+bool ForNewestRecords(QSqlDatabase& db, int limit,
+                      const std::function<void(const StoredRecord&)>& each, QString* error);
+// Prepares sql, binds values in order and runs it forward-only; false with the driver's text.
+bool RunQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error);
 
 struct YieldLine {
     qint64 parts = 0;
