@@ -21,11 +21,10 @@
 #include "gui/main_window.h"
 #include "gui/production_page.h"
 #include "host_fixture.h"
-#include "platform/qt_platform.h"
+#include "sim_station.h"
 #include "target/chip_catalogue.h"
 #include "target/chip_selection.h"
 #include "target/image_buffers.h"
-#include "target/object_file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -102,17 +101,12 @@ int PacedRuns(int runs) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return 1;
     }
-    QtPlatform platform;
-    platform.devices.SetTablePath(table.toStdString());
-    XorShiftRandom random(3);
-    test::FakeDialogs dialogs;
-    auto host = MakeHost(platform.For(random, dialogs));
-    ConnectPorts(platform.ports, *host);
-    std::vector<std::uint8_t> image(0x10000);
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    test::SimStation station;
+    station.Open(table);
+    std::unique_ptr<Host>& host = station.host;
+    test::FakeDialogs& dialogs = station.dialogs;
     const std::string file = dir / "job.hex";
-    SavInOffstBinaryToHexFileRT(file, image.data(), 0, 0, 0xFFFF);
+    test::WriteJobImage(file, 0x10000, 0);
     dialogs.openAnswers.push_back(FileDialogResult{file, 5});
     dialogs.modalScripts["ChipSelForm"] = [](ModalForm& m) {
         auto& form = static_cast<ChipSelForm&>(m);
@@ -123,19 +117,8 @@ int PacedRuns(int runs) {
     };
     gui::MainWindow window(*host, {});
     window.show();
-    auto idle = [&] {
-        for (int c = 1; c <= 8; ++c)
-            if (host->ch[c].Busy) return false;
-        return true;
-    };
-    WaitFor(
-        [&] {
-            int n = 0;
-            for (int c = 1; c <= 8; ++c)
-                n += host->ch[c].Connected;
-            return n == 8;
-        },
-        10000);
+    auto idle = [&] { return test::AllIdle(*host); };
+    WaitFor([&] { return test::ConnectedUnits(*host) == 8; }, 10000);
     window.Run(OpenChipDialog);
     window.Run(FileOpenBtnClick);
     window.Run(SpdBtnDownLoadClick);

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +24,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "app/commands.h"
@@ -39,35 +39,27 @@
 #include "gui/window_records.h"
 #include "host_fixture.h"
 #include "pg_server.h"
-#include "platform/qt_platform.h"
 #include "records/journal_store.h"
 #include "records/record_query.h"
+#include "sim_station.h"
 #include "target/chip_selection.h"
-#include "target/object_file.h"
 #include "temp_dir.h"
+#include "wait_for.h"
 
 namespace vexlon {
 namespace {
 
 using test::DialogDriver;
-
-bool WaitFor(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QTest::qWait(10);
-    return done();
-}
+using test::WaitFor;
 
 class PageWithUnits : public ::testing::Test {
   protected:
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.Path()};
     gui::DemoUnits units;
-    QtPlatform platform;
-    XorShiftRandom random{3};
-    test::FakeDialogs dialogs;
-    std::unique_ptr<Host> host;
+    test::SimStation station;
+    std::unique_ptr<Host>& host = station.host;
+    test::FakeDialogs& dialogs = station.dialogs;
     std::unique_ptr<gui::MainWindow> window;
     DialogDriver driver;
 
@@ -76,46 +68,41 @@ class PageWithUnits : public ::testing::Test {
         const QString table =
             units.Start(8, error, QStringList{"--no-pace", "--report-interval", "0"} + faults);
         ASSERT_FALSE(table.isEmpty()) << error.toStdString();
-        platform.devices.SetTablePath(table.toStdString());
-        host = MakeHost(platform.For(random, dialogs));
-        ConnectPorts(platform.ports, *host);
-        std::vector<std::uint8_t> image(0x8000);
-        for (std::size_t i = 0; i < image.size(); ++i)
-            image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        station.Open(table);
         const std::string file = dir / "job.hex";
-        ASSERT_TRUE(
-            SavInOffstBinaryToHexFileRT(file, image.data(), 0x08000000, 0x08000000, 0x08007FFF));
+        ASSERT_TRUE(test::WriteJobImage(file, 0x8000, 0x08000000));
         dialogs.openAnswers.push_back(FileDialogResult{file, 5});
-        dialogs.modalScripts["ChipSelForm"] = [](ModalForm& m) {
-            auto& form = static_cast<ChipSelForm&>(m);
-            form.RadioButtonCPTClick();
-            form.ListBoxCP.itemIndex = 1;
-            form.BitBtnOKClick();
-        };
-        window = std::make_unique<gui::MainWindow>(*host, std::vector<std::string>{});
-        window->show();
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                int n = 0;
-                for (int c = 1; c <= 8; ++c)
-                    n += host->ch[c].Connected;
-                return n == 8;
-            },
-            10000));
+        test::ChooseTestPart(dialogs);
+        OpenWindow();
+        ASSERT_TRUE(AllUnitsConnected());
         window->Run(OpenChipDialog);
         QTest::mouseClick(window->findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
         ASSERT_TRUE(host->images.imageLoaded);
         Click("SpdBtnDownLoad");
     }
+    void OpenWindow() {
+        window = std::make_unique<gui::MainWindow>(*host, std::vector<std::string>{});
+        window->show();
+    }
+    // The program started again in the current folder: a new host and window on the same
+    // units, which load the job Start wrote.
+    void Restart(const std::function<void()>& beforeTheJob = {}) {
+        station.NewHost();
+        OpenWindow();
+        if (beforeTheJob) beforeTheJob();
+        window->Run(OpenChipDialog);
+        dialogs.openAnswers.push_back(FileDialogResult{dir / "job.hex", 5});
+        QTest::mouseClick(window->findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
+    }
+    bool AllUnitsConnected() {
+        return WaitFor([&] { return test::ConnectedUnits(*host) == 8; }, 10000);
+    }
+    void Check(const char* box) {
+        QTest::mouseClick(window->findChild<QCheckBox*>(box), Qt::LeftButton);
+    }
     void Click(const char* button) {
         QTest::mouseClick(window->findChild<QToolButton*>(button), Qt::LeftButton);
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                for (int c = 1; c <= 8; ++c)
-                    if (host->ch[c].Busy) return false;
-                return true;
-            },
-            20000));
+        ASSERT_TRUE(WaitFor([&] { return test::AllIdle(*host); }, 20000));
     }
     gui::ProductionPage& Page() { return window->Production(); }
     // The journal's records, read as every query reads them, once the writer has them all.
@@ -302,11 +289,8 @@ TEST_F(PageWithUnits, HeldChannelIsPassedOverByAutoUntilReleased) {
 // same job is loaded with serial numbers on, it continues where the journal says the job got.
 TEST_F(PageWithUnits, ARestartedWindowContinuesTheJobsSerialNumbersFromTheJournal) {
     Start({});
-    auto check = [&](const char* name) {
-        QTest::mouseClick(window->findChild<QCheckBox*>(name), Qt::LeftButton);
-    };
-    check("CheckBoxSN");
-    check("ChkBoxPCSN");
+    Check("CheckBoxSN");
+    Check("ChkBoxPCSN");
     Click("AutoSpdBtn");
     const NumberResult advanced = ReadInteger(host->form.SNEdit1.text);
     ASSERT_TRUE(advanced);
@@ -315,17 +299,11 @@ TEST_F(PageWithUnits, ARestartedWindowContinuesTheJobsSerialNumbersFromTheJourna
     window.reset();
     host.reset();
 
-    host = MakeHost(platform.For(random, dialogs));
-    ConnectPorts(platform.ports, *host);
-    window = std::make_unique<gui::MainWindow>(*host, std::vector<std::string>{});
-    window->show();
-    window->Run(OpenChipDialog);
-    dialogs.openAnswers.push_back(FileDialogResult{dir / "job.hex", 5});
-    QTest::mouseClick(window->findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
+    Restart();
     ASSERT_TRUE(host->images.imageLoaded);
     auto* edit = window->findChild<QLineEdit*>("SNEdit1");
     EXPECT_EQ(ReadInteger(edit->text().toStdString()).value, 0);  // serial numbers still off
-    check("CheckBoxSN");
+    Check("CheckBoxSN");
     EXPECT_EQ(ReadInteger(edit->text().toStdString()).value, advanced.value)
         << edit->text().toStdString();
     const QString memo = window->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText();
@@ -334,15 +312,8 @@ TEST_F(PageWithUnits, ARestartedWindowContinuesTheJobsSerialNumbersFromTheJourna
                                host->form.SNEdit1.text + " (the job was at 0x00000000).")))
         << memo.toStdString();
     // The next run programs from there.
-    check("ChkBoxPCSN");
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            int n = 0;
-            for (int c = 1; c <= 8; ++c)
-                n += host->ch[c].Connected;
-            return n == 8;
-        },
-        10000));
+    Check("ChkBoxPCSN");
+    ASSERT_TRUE(AllUnitsConnected());
     Click("AutoSpdBtn");
     const auto all = Journal(24);  // the download's eight, then two automatic runs
     std::vector<qint64> serials;
@@ -364,13 +335,10 @@ TEST_F(PageWithUnits, SerialNumbersAnotherStationProgrammedAreReportedInTheWindo
     const RecordsSettings central{pg.Url().toStdString(), false};
     std::string error;
     ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(dir.Path()), central, &error)) << error;
-    auto check = [&](const char* name) {
-        QTest::mouseClick(window->findChild<QCheckBox*>(name), Qt::LeftButton);
-    };
     Start({});
     host->records.station = "station A";
-    check("CheckBoxSN");
-    check("ChkBoxPCSN");
+    Check("CheckBoxSN");
+    Check("ChkBoxPCSN");
     Click("AutoSpdBtn");
     window->close();  // the forwarder ships what is left before it stops
     window.reset();
@@ -384,24 +352,10 @@ TEST_F(PageWithUnits, SerialNumbersAnotherStationProgrammedAreReportedInTheWindo
     test::TempDir second;
     test::WorkingDirectory inSecond{second.Path()};
     ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(second.Path()), central, &error)) << error;
-    host = MakeHost(platform.For(random, dialogs));
-    ConnectPorts(platform.ports, *host);
-    window = std::make_unique<gui::MainWindow>(*host, std::vector<std::string>{});
-    window->show();
-    host->records.station = "station B";
-    window->Run(OpenChipDialog);
-    dialogs.openAnswers.push_back(FileDialogResult{dir / "job.hex", 5});
-    QTest::mouseClick(window->findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
-    check("CheckBoxSN");
-    check("ChkBoxPCSN");
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            int n = 0;
-            for (int c = 1; c <= 8; ++c)
-                n += host->ch[c].Connected;
-            return n == 8;
-        },
-        10000));
+    Restart([&] { host->records.station = "station B"; });
+    Check("CheckBoxSN");
+    Check("ChkBoxPCSN");
+    ASSERT_TRUE(AllUnitsConnected());
     dialogs.boxes.clear();  // the start's own (this folder has no unit firmware file)
     Click("AutoSpdBtn");
     // The window's own timer reports; the test only waits.

@@ -1,7 +1,6 @@
 // The window against eight simulated units through the real platform layer: choose a part,
 // load a file, download, run Auto; every gauge ends blue and full, the counter at eight.
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -18,21 +17,16 @@
 #include "gui_host.h"
 #include "host_fixture.h"
 #include "platform/qt_platform.h"
+#include "sim_station.h"
 #include "target/chip_catalogue.h"
 #include "target/chip_selection.h"
-#include "target/object_file.h"
 #include "temp_dir.h"
+#include "wait_for.h"
 
 namespace vexlon {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QTest::qWait(10);
-    return done();
-}
+using test::WaitFor;
 
 TEST(WindowWithSimulatedUnits, DownloadThenAutoOnEightUnits) {
     test::TempDir dir;
@@ -42,46 +36,24 @@ TEST(WindowWithSimulatedUnits, DownloadThenAutoOnEightUnits) {
     const QString table = units.Start(8, error, {"--no-pace", "--report-interval", "0"});
     ASSERT_FALSE(table.isEmpty()) << error.toStdString();
 
-    QtPlatform platform;
-    platform.devices.SetTablePath(table.toStdString());
-    XorShiftRandom random(3);
-    test::FakeDialogs dialogs;
-    auto host = MakeHost(platform.For(random, dialogs));
-    ConnectPorts(platform.ports, *host);
+    test::SimStation station;
+    station.Open(table);
+    std::unique_ptr<Host>& host = station.host;
+    test::FakeDialogs& dialogs = station.dialogs;
 
-    std::vector<std::uint8_t> image(0x8000);
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
     const std::string file = dir / "job.hex";
-    ASSERT_TRUE(
-        SavInOffstBinaryToHexFileRT(file, image.data(), 0x08000000, 0x08000000, 0x08007FFF));
+    ASSERT_TRUE(test::WriteJobImage(file, 0x8000, 0x08000000));
     dialogs.openAnswers.push_back(FileDialogResult{file, 5});
-    dialogs.modalScripts["ChipSelForm"] = [](ModalForm& m) {
-        auto& form = static_cast<ChipSelForm&>(m);
-        form.RadioButtonCPTClick();
-        form.ListBoxCP.itemIndex = 1;
-        form.BitBtnOKClick();
-    };
+    test::ChooseTestPart(dialogs);
 
     gui::MainWindow window(*host, {});
     window.show();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            int n = 0;
-            for (int c = 1; c <= 8; ++c)
-                n += host->ch[c].Connected;
-            return n == 8;
-        },
-        10000));
+    ASSERT_TRUE(WaitFor([&] { return test::ConnectedUnits(*host) == 8; }, 10000));
     window.Run(OpenChipDialog);
     QTest::mouseClick(window.findChild<QToolButton*>("SpdBtnOpen"), Qt::LeftButton);
     ASSERT_TRUE(host->images.imageLoaded);
 
-    auto idle = [&] {
-        for (int c = 1; c <= 8; ++c)
-            if (host->ch[c].Busy) return false;
-        return true;
-    };
+    auto idle = [&] { return test::AllIdle(*host); };
     QTest::mouseClick(window.findChild<QToolButton*>("SpdBtnDownLoad"), Qt::LeftButton);
     ASSERT_TRUE(WaitFor(idle, 20000));
     QTest::mouseClick(window.findChild<QToolButton*>("AutoSpdBtn"), Qt::LeftButton);
