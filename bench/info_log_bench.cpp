@@ -7,15 +7,12 @@
 // Usage: info_log_bench [results] [--keep-all]
 //   results: 100000 by default; --keep-all: memory keeps every line, as it did before the log
 //   was bounded, for comparison.
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,118 +20,30 @@
 #include "app/host.h"
 #include "channel/dispatch.h"
 #include "channel/offline.h"
-#include "link/transport.h"
-#include "unit/unit_model.h"
+#include "support/unit_harness.h"
+#include "target/chip_selection.h"
 
 namespace {
 
 using namespace vexlon;
-constexpr int kChannels = 8;
+using namespace vexlon::bench;
 
-class StillClock : public Clock {
-  public:
-    std::string LongTime() override { return "09:30:15"; }
-    std::string ShortDate() override { return "2024/7/5"; }
-    std::uint64_t Milliseconds() override { return ms; }
-    void Wait(unsigned wait) override { ms += wait; }
-    std::uint64_t ms = 0;
-};
-
-class SilentDialogs : public Dialogs {
-  public:
-    BoxAnswer MessageBox(const std::string& text, BoxIcon, BoxButtons) override {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-        return BoxAnswer::Ok;
-    }
-    std::optional<FileDialogResult> OpenFile(const FileDialogRequest&) override { return {}; }
-    std::optional<FileDialogResult> SaveFile(const FileDialogRequest&) override { return {}; }
-    void ShowModal(ModalForm&) override {}
-    void Beep() override {}
-    void SetClipboard(const std::string&) override {}
-};
-
-class Devices : public SerialDevices {
-  public:
-    std::vector<SerialDevice> List() override {
-        std::vector<SerialDevice> list;
-        for (int i = 0; i < kChannels; ++i)
-            list.push_back({"\\Device\\VCP" + std::to_string(i), "COM" + std::to_string(i + 1)});
-        return list;
-    }
-    bool TestOpen(const std::string&) override { return true; }
-};
-
-class UnitPort : public SerialPort {
-  public:
-    sim::UnitModel* unit = nullptr;
-    std::string name;
-    bool open = false;
-    void SetName(const std::string& n) override { name = n; }
-    const std::string& Name() const override { return name; }
-    bool Open() override { return open = true; }
-    void Close() override { open = false; }
-    bool IsOpen() const override { return open; }
-    bool Write(const std::uint8_t* data, std::size_t n) override {
-        if (open) unit->Receive(data, n);
-        return open;
-    }
-};
-
+// The units, each with a 16-KB job of the first family downloaded and started on its own runs.
 struct Shift {
-    StillClock clock;
-    XorShiftRandom random;
-    SilentDialogs dialogs;
-    Devices devices;
-    std::array<UnitPort, kChannels> ports;
-    std::array<std::unique_ptr<sim::UnitModel>, kChannels> units;
-    std::array<std::vector<std::uint8_t>, kChannels> queued, delivering;
-    std::unique_ptr<Host> host;
+    UnitHarness harness{{.boxAnswer = BoxAnswer::Ok, .printBoxes = true}};
+    Host& host = *harness.host;
 
     explicit Shift(const std::string& folder) {
-        Platform p{clock, random, dialogs, devices, {}};
-        for (int i = 0; i < kChannels; ++i) {
-            units[i] = std::make_unique<sim::UnitModel>(static_cast<std::uint32_t>(i + 1));
-            units[i]->transmit = [this, i](const std::uint8_t* d, std::size_t n) {
-                queued[i].insert(queued[i].end(), d, d + n);
-            };
-            ports[i].unit = units[i].get();
-            p.ports[i] = &ports[i];
-        }
-        host = MakeHost(p);
-        host->startDirectory = folder;
-        SelectedChip& c = host->chip;
-        c.chipSelected = true;
-        c.familyCode = 0x00;
-        c.chipIndex = 10;
-        c.flashSizeKB = 16;
-        c.eepSize = 1024;
-        c.sectorSize = 1024;
-        c.sectorCount = 16;
-        c.flashEnd = 16 * 1024 - 1;
-        c.eepEnd = 0x3FF;
-        c.targetFlags = 0x42;
-        for (std::size_t i = 0; i < 16 * 1024; ++i)
-            host->images.image[i] = static_cast<std::uint8_t>((i * 13) ^ (i >> 9));
-        host->images.imageLoaded = true;
-        DiscoverDevices(*host);
-        Pump();
-        RunChannelLoop(*host, StartDownload);
-        Pump();
-        StartOfflineProgrm1Click(*host);
-        Pump();
-    }
-    void Pump() {
-        for (bool any = true; any;) {
-            any = false;
-            for (int i = 0; i < kChannels; ++i) {
-                if (queued[i].empty()) continue;
-                any = true;
-                delivering[i].swap(queued[i]);
-                queued[i].clear();
-                ReceiveData(*host, i + 1, delivering[i].data(), delivering[i].size());
-                delivering[i].clear();
-            }
-        }
+        host.startDirectory = folder;
+        harness.ChoosePart(16);
+        host.chip.vendorGroup = 0;
+        ApplyFamilySetup(host);
+        harness.LoadPatternImage(16 * 1024);
+        harness.DiscoverAndPump();
+        RunChannelLoop(host, StartDownload);
+        harness.Pump();
+        StartOfflineProgrm1Click(host);
+        harness.Pump();
     }
 };
 
@@ -174,7 +83,7 @@ int main(int argc, char** argv) {
     std::vector<double> saves;
     {
         Shift shift(folder.string());
-        Host& h = *shift.host;
+        Host& h = shift.host;
         if (keepAll) h.log.SetKeptLines(static_cast<std::size_t>(-1) / 2);
         std::printf("%9s %12s %10s %10s %12s %10s\n", "results", "log lines", "in memory", "VmRSS",
                     "VmHWM", "result log MB");
@@ -194,11 +103,11 @@ int main(int argc, char** argv) {
         for (long n = 0; n < results;) {
             for (int i = 0; i < kChannels && n < results; ++i, ++n) {
                 const auto t0 = std::chrono::steady_clock::now();
-                if (!shift.units[i]->StartOfflineRun()) {
+                if (!shift.harness.units[i]->StartOfflineRun()) {
                     std::fprintf(stderr, "unit %d did not start a run\n", i + 1);
                     return 1;
                 }
-                shift.Pump();
+                shift.harness.Pump();
                 // The result that reaches the 2000th saves the log inside its report's handling.
                 if (h.ch.ResultsSinceSave == 0)
                     saves.push_back(Milliseconds(std::chrono::steady_clock::now() - t0));

@@ -13,26 +13,36 @@
 namespace vexlon::test {
 namespace {
 
+// Saves the 4-KB image the runs here program as image.hex in the folder.
+bool SaveImage(const QTemporaryDir& dir) {
+    std::vector<std::uint8_t> image(0x10000, 0x5A);
+    return SavInOffstBinaryToHexFileRT(dir.filePath("image.hex").toStdString(), image.data(), 0, 0,
+                                       0x0FFF);
+}
+
+// An automatic run of station line-1 on the simulated unit that ships its records to the
+// server; the extra options come before the server's address.
+QStringList LineOneRun(const SimProcess& sim, const PgServer& pg, const QStringList& extra = {}) {
+    return QStringList{"auto",
+                       "--chip",
+                       "LKS32MC088R8Tx",
+                       "--file",
+                       "image.hex",
+                       "--serial-table",
+                       QString::fromStdString(sim.TablePath()),
+                       "--station",
+                       "line-1"} +
+           extra + QStringList{"--records-url", pg.Url()};
+}
+
 TEST(Forwarding, ServerAwayInTheMiddleOfTwoHundredRunsLosesAndDoublesNothing) {
     PgServer pg;
     ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
     SimProcess sim({"--units", "1"});
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
-    std::vector<std::uint8_t> image(0x10000, 0x5A);
-    ASSERT_TRUE(SavInOffstBinaryToHexFileRT(dir.filePath("image.hex").toStdString(), image.data(),
-                                            0, 0, 0x0FFF));
-    const QStringList args = {"auto",
-                              "--chip",
-                              "LKS32MC088R8Tx",
-                              "--file",
-                              "image.hex",
-                              "--serial-table",
-                              QString::fromStdString(sim.TablePath()),
-                              "--station",
-                              "line-1",
-                              "--records-url",
-                              pg.Url()};
+    ASSERT_TRUE(SaveImage(dir));
+    const QStringList args = LineOneRun(sim, pg);
     constexpr int kRuns = 200;
     int waiting = 0;
     for (int run = 1; run <= kRuns; ++run) {
@@ -68,22 +78,8 @@ TEST(Forwarding, TheHeldMarkIsShipped) {
     SimProcess sim({"--units", "1", "--fault", "1:status:0x2C@program-main"});
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
-    std::vector<std::uint8_t> image(0x10000, 0x5A);
-    ASSERT_TRUE(SavInOffstBinaryToHexFileRT(dir.filePath("image.hex").toStdString(), image.data(),
-                                            0, 0, 0x0FFF));
-    const QStringList args = {"auto",
-                              "--chip",
-                              "LKS32MC088R8Tx",
-                              "--file",
-                              "image.hex",
-                              "--serial-table",
-                              QString::fromStdString(sim.TablePath()),
-                              "--station",
-                              "line-1",
-                              "--hold-after",
-                              "2",
-                              "--records-url",
-                              pg.Url()};
+    ASSERT_TRUE(SaveImage(dir));
+    const QStringList args = LineOneRun(sim, pg, {"--hold-after", "2"});
     for (int run = 1; run <= 2; ++run) {
         const CliRun r = RunCli(args, dir.path());
         ASSERT_EQ(r.exitCode, 1) << "run " << run << ": " << r.err;
@@ -100,10 +96,8 @@ TEST(Forwarding, ASerialNumberAnotherStationProgrammedIsReported) {
     SimProcess sim({"--units", "1"});
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir first, second;
-    std::vector<std::uint8_t> image(0x10000, 0x5A);
     for (const QTemporaryDir* dir : {&first, &second})
-        ASSERT_TRUE(SavInOffstBinaryToHexFileRT(dir->filePath("image.hex").toStdString(),
-                                                image.data(), 0, 0, 0x0FFF));
+        ASSERT_TRUE(SaveImage(*dir));
     const auto run = [&](const QTemporaryDir& dir, const QString& station, const QString& sn) {
         return RunCli({"auto", "--chip", "LKS32MC088R8Tx", "--file", "image.hex", "--serial-table",
                        QString::fromStdString(sim.TablePath()), "--sn-start", sn, "--sn-advance",
