@@ -28,6 +28,14 @@ TEST_F(Cli, PortsWithoutPermissionAreNamed) {
     ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
     ASSERT_TRUE(QFile::copy(QString::fromStdString(sim->TablePath()), File("units.table")));
 
+    // "nobody" may not reach the tool where it was built (a checkout in root's home): it runs
+    // a copy in the scratch folder.
+    QString tool = VEXLON_CLI_PATH;
+    if (root) {
+        tool = File("vexlon-cli");
+        ASSERT_TRUE(QFile::copy(VEXLON_CLI_PATH, tool));
+        ASSERT_EQ(::chmod(tool.toLocal8Bit().constData(), 0755), 0);
+    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("VEXLON_SERIAL_TABLE");
@@ -38,8 +46,8 @@ TEST_F(Cli, PortsWithoutPermissionAreNamed) {
             if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(120);
         });
     }
-    p.start(VEXLON_CLI_PATH, {"ports", "--serial-table", "units.table"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    p.start(tool, {"ports", "--serial-table", "units.table"});
+    ASSERT_TRUE(p.waitForFinished(20000)) << p.errorString().toStdString();
     const std::string out = p.readAllStandardOutput().toStdString();
     ASSERT_NE(p.exitCode(), 120) << "could not run as nobody";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

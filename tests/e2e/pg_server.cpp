@@ -57,6 +57,10 @@ PgServer::PgServer() {
 bool PgServer::AsServerUser(const QStringList& command, QString* output) const {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // The server user may not enter the folder the tests run from (a checkout in root's home),
+    // and its tools then put a complaint into the output that is read back; its own folder it
+    // can always enter.
+    p.setWorkingDirectory(dir_.path());
     if (::geteuid() == 0) {
         QStringList quoted;
         for (const QString& c : command)
