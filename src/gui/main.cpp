@@ -10,6 +10,7 @@
 #include "gui/gui_dialogs.h"
 #include "gui/hold_setting_store.h"
 #include "gui/main_window.h"
+#include "gui/window_start.h"
 #include "platform/qt_platform.h"
 
 int main(int argc, char** argv) {
@@ -48,8 +49,6 @@ int main(int argc, char** argv) {
     vexlon::gui::RestoreHoldSetting(*host);
 
     vexlon::gui::MainWindow window(*host, args);
-    dialogs.SetParent(&window);
-    dialogs.SetRenderBeforeAsking([&window] { window.SyncAll(); });
-    window.show();
+    vexlon::gui::ShowWithDialogs(window, dialogs);
     return app.exec();
 }

@@ -155,6 +155,11 @@ void MainWindow::ReportDuplicates() {
     // The box waits for the one open (a verify mismatch, a question): the duplicates stay with
     // the forwarder until then.
     if (QApplication::activeModalWidget()) return;
+    // One box for a run, however the forwarder cut its records into batches: what is found is
+    // told once the run has ended and its records have all been checked centrally.
+    for (int c = 1; c <= host_.ch.ChannelCount; ++c)
+        if (host_.ch[c].Busy) return;
+    if (!records_->DuplicatesSettled()) return;
     std::vector<SerialDuplicate> found = records_->TakeDuplicates();
     if (found.empty()) return;
     Run([&found](Host& h) { ReportSerialDuplicates(h, found); });

@@ -102,6 +102,12 @@ void WindowRecords::ContinueSerialNumbers() {
     ContinueSerialFrom(host_, store.NextSerial(CurrentJob(host_), &error));
 }
 
+bool WindowRecords::DuplicatesSettled() const {
+    if (!sink_ || !forwarder_) return true;
+    if (sink_->Writing()) return false;
+    return forwarder_->ShippedThrough() >= sink_->LastWrittenSeq() || forwarder_->Failing();
+}
+
 std::vector<SerialDuplicate> WindowRecords::TakeDuplicates() {
     return forwarder_ ? forwarder_->TakeDuplicates() : std::vector<SerialDuplicate>{};
 }

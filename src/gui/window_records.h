@@ -46,6 +46,9 @@ class WindowRecords {
     void ContinueSerialNumbers();
     // The serial numbers the central database found programmed by another station, once each.
     std::vector<SerialDuplicate> TakeDuplicates();
+    // Whether every record written so far has been checked centrally, or cannot be for now
+    // (the server away): what TakeDuplicates gives then covers whole runs.
+    bool DuplicatesSettled() const;
 
   private:
     void Start();

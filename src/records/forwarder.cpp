@@ -123,6 +123,7 @@ std::vector<SerialDuplicate> Forwarder::TakeDuplicates() {
 void Forwarder::Fail(const QString& error) {
     std::lock_guard lock(mutex_);
     lastError_ = error;
+    failing_ = true;
 }
 
 // Waits for a wake-up or the time. Once stopping, it only waits within the grace time; false
@@ -173,6 +174,7 @@ void Forwarder::Loop() {
                 if (!Idle(kRetry)) break;
                 continue;
             }
+            position_ = shipped;
             QSqlQuery left(local);
             left.prepare("SELECT count(*) FROM results WHERE seq > ?");
             left.addBindValue(shipped);
@@ -190,6 +192,7 @@ void Forwarder::Loop() {
                 continue;
             }
             if (rows.empty()) {
+                failing_ = false;
                 if (stoppingBefore || !Idle(kPoll)) break;
                 continue;
             }
@@ -205,6 +208,8 @@ void Forwarder::Loop() {
                 duplicates_.insert(duplicates_.end(), found.begin(), found.end());
             }
             shipped = rows.back().seq;
+            position_ = shipped;
+            failing_ = false;
             shipped_ += static_cast<qint64>(rows.size());
             backlog_ -= static_cast<qint64>(rows.size());
             // Losing this write only means a resend, which the central key ignores.

@@ -32,6 +32,10 @@ class Forwarder {
     void Stop(std::chrono::milliseconds grace);
 
     qint64 Shipped() const { return shipped_.load(); }
+    // The journal sequence number up to which the central database has acknowledged.
+    qint64 ShippedThrough() const { return position_.load(); }
+    // Whether the last round failed (server away, journal unreadable): what is left waits.
+    bool Failing() const { return failing_.load(); }
     // Records of the journal not yet acknowledged (as of the last look).
     qint64 Backlog() const { return backlog_.load(); }
     QString LastError() const;
@@ -54,6 +58,8 @@ class Forwarder {
     std::chrono::steady_clock::time_point deadline_;
     std::atomic<qint64> shipped_{0};
     std::atomic<qint64> backlog_{0};
+    std::atomic<qint64> position_{0};
+    std::atomic<bool> failing_{false};
     QString lastError_;
     std::vector<SerialDuplicate> duplicates_;
 };

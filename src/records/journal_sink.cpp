@@ -94,6 +94,16 @@ std::size_t JournalSink::Written() const {
     return written_;
 }
 
+qint64 JournalSink::LastWrittenSeq() const {
+    std::lock_guard lock(mutex_);
+    return lastWrittenSeq_;
+}
+
+bool JournalSink::Writing() const {
+    std::lock_guard lock(mutex_);
+    return inFlight_ || !queue_.empty();
+}
+
 QString JournalSink::LastError() const {
     std::lock_guard lock(mutex_);
     return lastError_;
@@ -118,6 +128,7 @@ void JournalSink::Loop(const QString& path, std::promise<QString>* opened) {
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
+            inFlight_ = true;
         }
         bool ok = false;
         for (int attempt = 0; attempt < kWriteAttempts && !ok; ++attempt) {
@@ -126,8 +137,10 @@ void JournalSink::Loop(const QString& path, std::promise<QString>* opened) {
         }
         {
             std::lock_guard lock(mutex_);
+            inFlight_ = false;
             if (ok) {
                 written_ += batch.size();
+                lastWrittenSeq_ = store.LastSeq();
             } else {
                 notKept_ += batch.size();
                 lastError_ = QString("records file \"%1\": %2").arg(path, error);

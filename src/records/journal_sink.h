@@ -37,6 +37,10 @@ class JournalSink : public RecordSink {
     std::size_t NotKept() const;
     QString LastError() const;
     std::size_t Written() const;
+    // The journal sequence number of the newest record written; 0 before the first.
+    qint64 LastWrittenSeq() const;
+    // Whether entries are queued or being written.
+    bool Writing() const;
 
   private:
     void Push(JournalEntry entry);
@@ -49,6 +53,8 @@ class JournalSink : public RecordSink {
     bool stopping_ = false;
     std::size_t notKept_ = 0;
     std::size_t written_ = 0;
+    qint64 lastWrittenSeq_ = 0;
+    bool inFlight_ = false;
     QString lastError_;
     std::thread thread_;
 };

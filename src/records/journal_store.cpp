@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 
 #include "records/journal_schema.h"
 
@@ -172,7 +173,10 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
                                r.held ? 1 : 0};
     for (const QVariant& v : values)
         q.addBindValue(v);
-    if (q.exec()) return true;
+    if (q.exec()) {
+        pendingSeq_ = q.lastInsertId().toLongLong();
+        return true;
+    }
     *error = q.lastError().text();
     return false;
 }
@@ -217,7 +221,10 @@ bool JournalStore::Write(const std::vector<JournalEntry>& entries, QString* erro
                           : PutResult(e.record, error);
         if (!ok) break;
     }
-    if (ok && db_.commit()) return true;
+    if (ok && db_.commit()) {
+        lastSeq_ = std::max(lastSeq_, pendingSeq_);
+        return true;
+    }
     if (ok) *error = db_.lastError().text();
     db_.rollback();
     // Ids cached in the failed transaction may be gone.

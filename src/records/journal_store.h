@@ -38,6 +38,8 @@ class JournalStore {
     bool Open(const QString& path, QString* error);
     // Writes the entries in one durable transaction; false (nothing written) on failure.
     bool Write(const std::vector<JournalEntry>& entries, QString* error);
+    // The sequence number of the newest result this store wrote; 0 before the first.
+    qint64 LastSeq() const { return lastSeq_; }
     // The next serial number the journal holds for the job, if any.
     std::optional<std::uint32_t> NextSerial(const RecordJob& job, QString* error);
     // The station's channel's failed parts in a row since its last good part or release,
@@ -57,6 +59,8 @@ class JournalStore {
     QSqlDatabase db_;
     std::map<std::string, qint64> jobs_;
     std::map<std::string, qint64> runs_;
+    qint64 lastSeq_ = 0;
+    qint64 pendingSeq_ = 0;  // of the transaction not yet committed
 };
 
 // Opens an existing journal for reading only; false when it is missing, not a database or of

@@ -13,12 +13,13 @@
 #include "event_pump.h"
 #include "sim_process.h"
 #include "target/object_file.h"
+#include "test_rounds.h"
 
 namespace vexlon::test {
 namespace {
 
 constexpr int kUnits = 8;
-constexpr int kRuns = 20;
+constexpr int kRuns = Rounds(20, 5);
 
 // How many restart requests each unit has taken, by the simulator's event log.
 std::array<int, kUnits + 1> RestartsPerUnit(const QString& eventLog) {

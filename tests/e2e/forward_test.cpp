@@ -1,5 +1,5 @@
 // Store and forward against a PostgreSQL server the test starts itself: the server goes away
-// in the middle of 200 runs and comes back, and the central table ends holding exactly the
+// in the middle of many runs and comes back, and the central table ends holding exactly the
 // journal's records, each once, in journal order.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "pg_server.h"
 #include "sim_process.h"
 #include "target/object_file.h"
+#include "test_rounds.h"
 
 namespace vexlon::test {
 namespace {
@@ -35,7 +36,7 @@ QStringList LineOneRun(const SimProcess& sim, const PgServer& pg, const QStringL
            extra + QStringList{"--records-url", pg.Url()};
 }
 
-TEST(Forwarding, ServerAwayInTheMiddleOfTwoHundredRunsLosesAndDoublesNothing) {
+TEST(Forwarding, ServerAwayInTheMiddleOfManyRunsLosesAndDoublesNothing) {
     PgServer pg;
     ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
     SimProcess sim({"--units", "1"});
@@ -43,13 +44,13 @@ TEST(Forwarding, ServerAwayInTheMiddleOfTwoHundredRunsLosesAndDoublesNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(SaveImage(dir));
     const QStringList args = LineOneRun(sim, pg);
-    constexpr int kRuns = 200;
+    constexpr int kRuns = Rounds(200, 60);
     int waiting = 0;
     for (int run = 1; run <= kRuns; ++run) {
-        if (run == 70) {
+        if (run == kRuns * 7 / 20) {
             ASSERT_TRUE(pg.Stop());
         }
-        if (run == 140) {
+        if (run == kRuns * 7 / 10) {
             ASSERT_TRUE(pg.Start());
         }
         const CliRun r = RunCli(args, dir.path());
@@ -68,7 +69,9 @@ TEST(Forwarding, ServerAwayInTheMiddleOfTwoHundredRunsLosesAndDoublesNothing) {
               "0");
     // The queries read the central database the same way.
     const CliRun y = RunCli({"yield", "--records-url", pg.Url()}, dir.path());
-    EXPECT_NE(y.out.find("parts 200  good 200  failed 0"), std::string::npos) << y.out << y.err;
+    const std::string parts = std::to_string(kRuns);
+    EXPECT_NE(y.out.find("parts " + parts + "  good " + parts + "  failed 0"), std::string::npos)
+        << y.out << y.err;
 }
 
 // The failure that held its channel is marked so in the central table too.

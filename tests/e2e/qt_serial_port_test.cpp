@@ -82,8 +82,8 @@ TEST_F(QtSerialPortTest, ADeviceThatRefusesASettingIsNotUsed) {
     EXPECT_EQ(diagnostics.size(), 2u);
 }
 
-// What was written just before the close reaches the device.
-TEST_F(QtSerialPortTest, CloseWritesOutWhatIsQueuedFirst) {
+// What was written just before the close reaches the device when it is written out first.
+TEST_F(QtSerialPortTest, WriteOutSendsWhatIsQueuedBeforeTheClose) {
     ASSERT_TRUE(port.Open());
     Bytes bytes(3000);
     std::iota(bytes.begin(), bytes.end(), 0);
@@ -91,6 +91,32 @@ TEST_F(QtSerialPortTest, CloseWritesOutWhatIsQueuedFirst) {
     EXPECT_TRUE(port.WriteOut(200));
     port.Close();
     EXPECT_EQ(pty.Receive(bytes.size()), bytes);
+}
+
+// A device that takes nothing more: the close does not wait, and says how much it left behind.
+TEST_F(QtSerialPortTest, CloseNamesTheBytesItCouldNotWriteOut) {
+    ASSERT_TRUE(port.Open());
+    // Far more than a terminal's buffer holds while nobody reads the other side.
+    Bytes bytes(1 << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+    ASSERT_TRUE(port.Write(bytes.data(), bytes.size()));
+    ::testing::internal::CaptureStderr();
+    port.Close();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(port.IsOpen());
+    const std::string front = "port " + pty.Path() + " closed with ";
+    const auto at = said.find(front);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string rest = said.substr(at + front.size());
+    const long long unsent = std::stoll(rest);
+    EXPECT_EQ(rest, std::to_string(unsent) + " bytes not yet written\n");
+    EXPECT_GT(unsent, 0);
+    EXPECT_LT(unsent, static_cast<long long>(bytes.size()));
+    // What did get through is the front of what was written, in order.
+    const Bytes through = pty.Receive(bytes.size(), 200);
+    ASSERT_LE(through.size(), bytes.size());
+    EXPECT_TRUE(std::equal(through.begin(), through.end(), bytes.begin()));
 }
 
 TEST_F(QtSerialPortTest, WriteSendsNothingWhenClosedAndOpenFailsForAMissingDevice) {

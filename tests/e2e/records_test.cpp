@@ -16,7 +16,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -149,68 +149,109 @@ TEST_F(Records, OfflineReportsAreRecorded) {
     EXPECT_GT(perUnit[Device(2)], 0);
 }
 
-// vexlon-cli auto, again and again, until killed; its output lines with the time each came.
-struct LoopedRuns {
-    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> lines;
-    int finishedRuns = 0;
+// A record of the journal as the tests compare them: (sequence, run, channel, result).
+struct Kept {
+    qint64 seq;
+    qint64 run;
+    int channel;
+    QString result;
+    bool operator==(const Kept&) const = default;
 };
 
-LoopedRuns RunUntilKilled(const QStringList& args, const QString& folder, int killAfterMs,
-                          std::chrono::steady_clock::time_point& killedAt) {
-    LoopedRuns out;
-    const auto begin = std::chrono::steady_clock::now();
-    for (;;) {
-        QProcess p;
-        p.setWorkingDirectory(folder);
-        p.start(VEXLON_CLI_PATH, args);
-        if (!p.waitForStarted(10000)) return out;
-        std::string pending;
-        for (;;) {
-            const bool ended = p.waitForFinished(5);
-            pending += p.readAllStandardOutput().toStdString();
-            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-                out.lines.emplace_back(std::chrono::steady_clock::now(), pending.substr(0, nl));
-                pending.erase(0, nl + 1);
-            }
-            if (ended) break;
-            if (std::chrono::steady_clock::now() - begin > std::chrono::milliseconds(killAfterMs)) {
-                killedAt = std::chrono::steady_clock::now();
-                ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-                p.waitForFinished(5000);
-                return out;
-            }
-        }
-        ++out.finishedRuns;
-    }
+std::vector<Kept> KeptRecords(const QString& journal) {
+    std::vector<Kept> kept;
+    for (const QStringList& row :
+         Query(journal, "SELECT seq, run_id, channel, result FROM results ORDER BY seq"))
+        kept.push_back({row[0].toLongLong(), row[1].toLongLong(), row[2].toInt(), row[3]});
+    return kept;
 }
 
-TEST_F(Records, KillDuringLoopedRunsKeepsEveryRecordWhoseLineCameASecondBefore) {
+// vexlon-cli auto --json, again and again, until the journal holds at least killAt records;
+// then kill -9 at once. What each finished run reported, channel by channel, and the records
+// the journal held when the kill was decided.
+struct LoopedRuns {
+    std::vector<std::vector<std::pair<int, QString>>> reported;  // a run's (channel, result)
+    std::vector<Kept> beforeKill;
+    bool killed = false;
+};
+
+LoopedRuns RunUntilKilled(const QStringList& args, const QString& folder, const QString& journal,
+                          std::size_t killAt) {
+    LoopedRuns out;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        QProcess p;
+        p.setWorkingDirectory(folder);
+        p.start(VEXLON_CLI_PATH, QStringList(args) << "--json");
+        if (!p.waitForStarted(10000)) return out;
+        QByteArray output;
+        for (;;) {
+            const bool ended = p.waitForFinished(20);
+            output += p.readAllStandardOutput();
+            if (ended) break;
+            // The journal is looked at once the first run has made it, never while it is made.
+            if (out.reported.empty()) continue;
+            std::vector<Kept> now = KeptRecords(journal);
+            if (now.size() < killAt) continue;
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+            p.waitForFinished(5000);
+            out.beforeKill = std::move(now);
+            out.killed = true;
+            return out;
+        }
+        // The JSON object is the output's last line.
+        const QByteArray last = output.trimmed().split('\n').back();
+        std::vector<std::pair<int, QString>> channels;
+        for (const QJsonValue& v : QJsonDocument::fromJson(last).object()["channels"].toArray()) {
+            const QJsonObject c = v.toObject();
+            channels.emplace_back(c["channel"].toInt(), c["result"].toString());
+        }
+        std::sort(channels.begin(), channels.end());
+        out.reported.push_back(std::move(channels));
+    }
+    return out;
+}
+
+TEST_F(Records, AKillInTheMiddleOfLoopedRunsKeepsEveryRecordAsReported) {
     StartSim({"--units", "8"});
     ASSERT_FALSE(WriteImage().isEmpty());
-    std::chrono::steady_clock::time_point killedAt;
-    const LoopedRuns runs = RunUntilKilled(AutoArgs(), dir.path(), 6000, killedAt);
-    ASSERT_GE(runs.finishedRuns, 1);
-    // The end of a good automatic run on a channel is its verification line.
-    int endedBefore = 0, endedAtAll = 0;
-    for (const auto& [at, line] : runs.lines) {
-        if (line.find("Flash数据校验成功") == std::string::npos) continue;
-        ++endedAtAll;
-        if (killedAt - at > std::chrono::seconds(1)) ++endedBefore;
-    }
-    ASSERT_GT(endedBefore, 8);
+    // Killed in the middle of the third run, once its first records are in the journal.
+    const LoopedRuns runs = RunUntilKilled(AutoArgs(), dir.path(), Journal(), 2 * 8 + 3);
+    ASSERT_TRUE(runs.killed);
+    ASSERT_GE(runs.reported.size(), 2u);
     const auto check = Query(Journal(), "PRAGMA integrity_check");
     ASSERT_EQ(check.size(), 1u);
     EXPECT_EQ(check[0].value(0), "ok");
-    const auto count = Query(Journal(), "SELECT count(*), sum(result = 'ok') FROM results");
-    ASSERT_EQ(count.size(), 1u);
-    const int records = count[0].value(0).toInt();
-    EXPECT_GE(records, endedBefore);
-    EXPECT_LE(records, endedAtAll + 8);  // the killed run's channels may have ended unseen
-    EXPECT_EQ(count[0].value(1).toInt(), records);
+
+    const std::vector<Kept> kept = KeptRecords(Journal());
+    // What the journal held when the kill came is there, unchanged.
+    ASSERT_GE(kept.size(), runs.beforeKill.size());
+    EXPECT_TRUE(std::equal(runs.beforeKill.begin(), runs.beforeKill.end(), kept.begin()));
+    // No gap: nothing in the middle went missing.
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept[i].seq, static_cast<qint64>(i) + 1);
+    // Each finished run's records are the channels and results it reported, in its own run.
+    std::vector<std::vector<std::pair<int, QString>>> journalRuns;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i == 0 || kept[i].run != kept[i - 1].run) journalRuns.emplace_back();
+        journalRuns.back().emplace_back(kept[i].channel, kept[i].result);
+    }
+    ASSERT_GE(journalRuns.size(), runs.reported.size());
+    for (std::size_t r = 0; r < runs.reported.size(); ++r) {
+        std::sort(journalRuns[r].begin(), journalRuns[r].end());
+        EXPECT_EQ(journalRuns[r], runs.reported[r]) << "run " << r + 1;
+        EXPECT_EQ(runs.reported[r].size(), 8u) << "run " << r + 1;
+    }
+    // The killed run: good parts on channels of their own, at most one a channel.
+    ASSERT_EQ(journalRuns.size(), runs.reported.size() + 1);
+    std::set<int> channels;
+    for (const auto& [channel, result] : journalRuns.back()) {
+        EXPECT_EQ(result, "ok");
+        EXPECT_TRUE(channels.insert(channel).second) << channel;
+    }
     // The file opens again for writing after the kill.
     const CliRun again = Run(AutoArgs());
     EXPECT_EQ(again.exitCode, 0) << again.err << again.out;
-    EXPECT_EQ(Query(Journal(), "SELECT count(*) FROM results")[0].value(0).toInt(), records + 8);
+    EXPECT_EQ(KeptRecords(Journal()).size(), kept.size() + 8);
 }
 
 TEST_F(Records, SerialNumbersContinueAfterAKill) {
@@ -220,13 +261,13 @@ TEST_F(Records, SerialNumbersContinueAfterAKill) {
                                         << "0x1000"
                                         << "--sn-advance"
                                         << "on";
-    std::chrono::steady_clock::time_point killedAt;
-    const LoopedRuns runs = RunUntilKilled(args, dir.path(), 4000, killedAt);
-    ASSERT_GE(runs.finishedRuns, 1);
+    const LoopedRuns runs = RunUntilKilled(args, dir.path(), Journal(), 8 + 3);
+    ASSERT_TRUE(runs.killed);
+    ASSERT_GE(runs.reported.size(), 1u);
     const auto last = Query(Journal(), "SELECT next FROM serials");
     ASSERT_EQ(last.size(), 1u);
     const qint64 next = last[0].value(0).toLongLong();
-    EXPECT_GE(next, 0x1000 + 8 * runs.finishedRuns);
+    EXPECT_GE(next, 0x1000 + 8 * static_cast<qint64>(runs.reported.size()));
     // A restart with the project's stale start value continues from the journal.
     const CliRun r = Run(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;

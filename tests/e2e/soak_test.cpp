@@ -35,6 +35,7 @@
 #include "soak_plan.h"
 #include "target/chip_catalogue.h"
 #include "target/chip_selection.h"
+#include "test_rounds.h"
 
 namespace vexlon::test {
 namespace {
@@ -356,7 +357,7 @@ std::string Soak::Report(const Tally& t, unsigned seed) const {
 }
 
 TEST_F(Soak, HostReportsWhatEveryUnitDid) {
-    const int runs = EnvInt("VEXLON_SOAK_RUNS", 10);
+    const int runs = EnvInt("VEXLON_SOAK_RUNS", Rounds(10, 3));
     const auto seed = static_cast<unsigned>(EnvInt("VEXLON_SOAK_SEED", 20240705));
     std::mt19937 random(seed);
     Tally t;

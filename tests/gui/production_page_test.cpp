@@ -366,16 +366,21 @@ TEST_F(PageWithUnits, SerialNumbersAnotherStationProgrammedAreReportedInTheWindo
     const auto told = memo.count(
         "was already programmed into a good part of this job by station "
         "station A at ");
-    // Every channel's part repeats a number station A programmed; the box counts the lines.
+    // Every channel's part repeats the number station A programmed into each of its eight
+    // parts (a run's units all take the same start value): a line for each pair, all of them
+    // in the one box however the forwarder cut the run into batches.
     for (int c = 1; c <= 8; ++c)
         EXPECT_TRUE(memo.contains(QString("channel %1) was already programmed").arg(c))) << c;
-    EXPECT_GE(told, 8);
+    EXPECT_EQ(told, 64);
     EXPECT_EQ(dialogs.boxes[0].text.rfind(std::to_string(told) + " serial number(s) programmed "
                                                                  "here had already been",
                                           0),
               0u)
         << dialogs.boxes[0].text;
-    QTest::qWait(600);  // told once: later polls find nothing new
+    // Every record of the run has been checked centrally by now, so nothing is left for a
+    // second box.
+    EXPECT_EQ(pg.Psql("SELECT count(*) FROM results WHERE station = 'station B'").trimmed(), "8");
+    EXPECT_TRUE(window->Records().TakeDuplicates().empty());
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 

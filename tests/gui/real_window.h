@@ -12,6 +12,7 @@
 
 #include "dialog_driver.h"
 #include "gui/main_window.h"
+#include "gui/window_start.h"
 #include "gui_host.h"
 #include "link/firmware_marker.h"
 #include "temp_dir.h"
@@ -37,9 +38,7 @@ class RealWindow : public ::testing::Test {
             f.devices.devices.push_back(
                 {"\\Device\\VCP" + std::to_string(i), "COM" + std::to_string(i + 1)});
         window = std::make_unique<gui::MainWindow>(f.h(), std::vector<std::string>{});
-        f.gui.SetParent(window.get());
-        f.gui.SetRenderBeforeAsking([this] { window->SyncAll(); });
-        window->show();
+        gui::ShowWithDialogs(*window, f.gui);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         // Start-up ends with the device search about 100 ms after the first show; a test
         // begins after it, so that its lines come before the test's own.

@@ -57,7 +57,9 @@ TEST_F(RecordsSettingsWindow, CentralDatabaseIsCheckedKeptAndApplied) {
         });
     OpenSettings();
     ASSERT_TRUE(driver.Done());
-    EXPECT_FALSE(refused.isEmpty());
+    // Refused for what it is, a database the records cannot go to.
+    EXPECT_EQ(refused.toStdString(),
+              "--records-url takes postgresql://HOST[:PORT]/DB?user=USER, not 'mysql://db/x'");
 
     const RecordsSettings kept{url.toStdString(), true};
     EXPECT_EQ(window->Records().Settings(), kept);

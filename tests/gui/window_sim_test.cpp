@@ -10,10 +10,12 @@
 #include <filesystem>
 
 #include "app/commands.h"
+#include "app/startup.h"
 #include "dialog_driver.h"
 #include "gui/demo_folder.h"
 #include "gui/demo_units.h"
 #include "gui/main_window.h"
+#include "gui/window_start.h"
 #include "gui_host.h"
 #include "host_fixture.h"
 #include "platform/qt_platform.h"
@@ -68,7 +70,9 @@ TEST(WindowWithSimulatedUnits, DownloadThenAutoOnEightUnits) {
         auto* bar = window.findChild<QProgressBar*>(QString("Gauge%1").arg(c));
         EXPECT_EQ(bar->value(), bar->maximum()) << c;
     }
-    EXPECT_TRUE(dialogs.boxes.size() <= 1u);  // at most the missing firmware file
+    // The start folder holds no unit firmware file: start-up's box, and nothing else.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, kFirmwareMissingBox);
     const auto panels = window.statusBar()->findChildren<QLabel*>();
     bool counterShown = false;
     for (auto* p : panels)
@@ -102,9 +106,7 @@ TEST(WindowWithSimulatedUnits, DemoFolderOpensWithoutABoxAndTheUpgradeReachesEve
     test::DialogDriver driver;  // no step: any box fails the test
 
     gui::MainWindow window(*host, {});
-    dialogs.SetParent(&window);
-    dialogs.SetRenderBeforeAsking([&window] { window.SyncAll(); });
-    window.show();
+    gui::ShowWithDialogs(window, dialogs);
     EXPECT_TRUE(host->firmware.firmwareValid);
     ASSERT_TRUE(WaitFor([&] { return host->ch.DevicesFound == 8; }, 10000));
 

@@ -115,6 +115,9 @@ class FakeSerialPort : public SerialPort {
     }
     bool IsOpen() const override { return open; }
     bool Write(const std::uint8_t* data, std::size_t length) override;
+    // Plays a port with bytes still queued: true once nothing is left. Unset: nothing queued.
+    std::function<bool(unsigned waitMs)> onWriteOut;
+    bool WriteOut(unsigned waitMs) override { return onWriteOut ? onWriteOut(waitMs) : true; }
 };
 
 class FakeSerialDevices : public SerialDevices {

@@ -12,7 +12,7 @@
 #include "channel/run_report.h"
 #include "core/atomic_file.h"
 #include "file_size_limit.h"
-#include "target/object_file.h"
+#include "target/image_buffers.h"
 #include "target_helpers.h"
 
 namespace vexlon {
@@ -93,9 +93,11 @@ const SaveCase kCases[] = {
      AnyBox},
     {"ObjectFile", "image.hex",
      [](test::TargetFixture& fx, const std::string& path) {
-         return SavInOffstBinaryToHexFileRT(path, fx.h().images.image.data(), 0, 0, 0xFFFF);
+         fx.dialogs.saveAnswers.push_back(FileDialogResult{path, 2});  // Intel HEX
+         FileSaveBtnClick(fx.h());
+         return !AnyBox(fx);
      },
-     [](test::TargetFixture&) { return true; }},  // the caller tells; the result says it failed
+     [](test::TargetFixture& fx) { return AnyBox(fx) && AnyLine(fx.h(), "was not saved"); }},
 };
 
 class AtomicSave : public ::testing::TestWithParam<SaveCase> {};
