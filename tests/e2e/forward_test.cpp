@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "cli_process.h"
+#include "pg_relay.h"
 #include "pg_server.h"
 #include "sim_process.h"
 #include "target/object_file.h"
@@ -21,18 +22,20 @@ bool SaveImage(const QTemporaryDir& dir) {
 }
 
 // An automatic run of station line-1 on the simulated unit that ships its records to the
-// server; the extra options come before the server's address.
-QStringList LineOneRun(const SimProcess& sim, const PgServer& pg, const QStringList& extra = {}) {
-    return QStringList{"auto",
-                       "--chip",
-                       "LKS32MC088R8Tx",
-                       "--file",
-                       "image.hex",
-                       "--serial-table",
-                       QString::fromStdString(sim.TablePath()),
-                       "--station",
-                       "line-1"} +
-           extra + QStringList{"--records-url", pg.Url()};
+// central database at url (none: the journal only); the extra options come before the address.
+QStringList LineOneRun(const SimProcess& sim, const QString& url, const QStringList& extra = {}) {
+    QStringList args = QStringList{"auto",
+                                   "--chip",
+                                   "LKS32MC088R8Tx",
+                                   "--file",
+                                   "image.hex",
+                                   "--serial-table",
+                                   QString::fromStdString(sim.TablePath()),
+                                   "--station",
+                                   "line-1"} +
+                       extra;
+    if (!url.isEmpty()) args << "--records-url" << url;
+    return args;
 }
 
 TEST(Forwarding, ServerAwayInTheMiddleOfTwoHundredRunsLosesAndDoublesNothing) {
@@ -42,7 +45,7 @@ TEST(Forwarding, ServerAwayInTheMiddleOfTwoHundredRunsLosesAndDoublesNothing) {
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
     ASSERT_TRUE(SaveImage(dir));
-    const QStringList args = LineOneRun(sim, pg);
+    const QStringList args = LineOneRun(sim, pg.Url());
     constexpr int kRuns = 200;
     int waiting = 0;
     for (int run = 1; run <= kRuns; ++run) {
@@ -79,7 +82,7 @@ TEST(Forwarding, TheHeldMarkIsShipped) {
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
     ASSERT_TRUE(SaveImage(dir));
-    const QStringList args = LineOneRun(sim, pg, {"--hold-after", "2"});
+    const QStringList args = LineOneRun(sim, pg.Url(), {"--hold-after", "2"});
     for (int run = 1; run <= 2; ++run) {
         const CliRun r = RunCli(args, dir.path());
         ASSERT_EQ(r.exitCode, 1) << "run " << run << ": " << r.err;
@@ -152,6 +155,37 @@ TEST(Forwarding, ASerialNumberAnotherStationProgrammedIsReported) {
     EXPECT_EQ(pg.Psql("SELECT station, station_seq, serial_start FROM results ORDER BY seq"),
               stationA + "|1|256\n" + stationB + "|1|256\n" + stationB + "|2|257\n" + stationA +
                   "|2|257");
+}
+
+// The central database commits a batch, but its answer never reaches the station: the
+// forwarder must take the batch as failed, connect again and send it again, and the central key
+// keeps every record once.
+TEST(Forwarding, ABatchWhoseCommitAnswerWasLostIsSentAgainAndKeptOnce) {
+    PgServer pg;
+    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+    PgRelay relay(pg.SocketFolder());
+    ASSERT_TRUE(relay.Running());
+    SimProcess sim({"--units", "1"});
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir dir;
+    ASSERT_TRUE(SaveImage(dir));
+    // Runs recorded before the station had a central database: the lost batch holds several.
+    for (int run = 1; run <= 3; ++run) {
+        const CliRun r = RunCli(LineOneRun(sim, {}), dir.path());
+        ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
+    }
+    relay.Arm(PgRelay::Fault::DropCommitAnswer);
+    for (int run = 4; run <= 5; ++run) {
+        const CliRun r = RunCli(LineOneRun(sim, relay.Url(pg.User())), dir.path());
+        ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
+    }
+    EXPECT_EQ(relay.Counts().commitAnswersDropped, 1) << relay.Trace();
+    EXPECT_EQ(RunCli({"records", "--backlog"}, dir.path()).out,
+              "0 record(s) not yet shipped to the central database\n");
+    EXPECT_EQ(pg.Psql("SELECT count(*), count(DISTINCT station_seq), min(station_seq), "
+                      "max(station_seq) FROM results WHERE station = 'line-1'")
+                  .toStdString(),
+              "5|5|1|5");
 }
 
 }  // namespace
