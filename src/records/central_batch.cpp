@@ -214,7 +214,8 @@ bool CentralBatch::Write(const std::vector<ForwardRow>& rows, std::vector<Serial
         return true;
     }
     if (ok) *error = db_.lastError().text();
-    db_.rollback();
+    // A connection the server has lost is closed already, and rolled back with it.
+    if (db_.isOpen()) db_.rollback();
     // Ids made in the rolled-back transaction are gone with it.
     jobs_.clear();
     runs_.clear();

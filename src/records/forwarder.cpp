@@ -1,12 +1,23 @@
 #include "records/forwarder.h"
 
 #include <QAtomicInt>
+#include <QLibrary>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min below
+#endif
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 #include "records/central_batch.h"
 #include "records/central_schema.h"
@@ -70,6 +81,45 @@ qint64 ReadShipped(QSqlDatabase& local, const QString& target, QString* error) {
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+// The records of the journal after seq; -1 when the journal cannot tell.
+qint64 CountAfter(QSqlDatabase& local, qint64 seq) {
+    QSqlQuery q(local);
+    q.prepare("SELECT count(*) FROM results WHERE seq > ?");
+    q.addBindValue(seq);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// The socket of an open QPSQL connection, -1 when it cannot be had. The driver gives its libpq
+// connection as Qt documents it, a PGconn pointer; PQsocket is looked up in the libpq the
+// driver has loaded, so that building the program needs no libpq headers.
+qintptr SocketOf(const QSqlDatabase& db) {
+    using SocketFunction = int (*)(const void*);
+#ifdef Q_OS_WIN
+    static const auto socketOf =
+        reinterpret_cast<SocketFunction>(QLibrary::resolve("libpq", "PQsocket"));
+#else
+    static const auto socketOf =
+        reinterpret_cast<SocketFunction>(QLibrary::resolve("pq", 5, "PQsocket"));
+#endif
+    const QVariant handle = db.driver()->handle();
+    const char* type = handle.typeName();
+    // Named after libpq's typedef or after the struct behind it, as Qt versions differ.
+    if (!socketOf || !type || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+        return -1;
+    const void* connection = *static_cast<void* const*>(handle.constData());
+    return connection ? socketOf(connection) : -1;
+}
+
+// Ends the connection under whoever waits on it: its reads see the end at once. The socket
+// itself stays open until its owner closes it.
+void ShutDown(qintptr socket) {
+#ifdef Q_OS_WIN
+    ::shutdown(static_cast<SOCKET>(socket), SD_BOTH);
+#else
+    ::shutdown(static_cast<int>(socket), SHUT_RDWR);
+#endif
+}
+
 bool WriteShipped(QSqlDatabase& local, const QString& target, qint64 seq, QString* error) {
     QSqlQuery q(local);
     q.prepare("INSERT OR REPLACE INTO forwarded (target, seq) VALUES (?, ?)");
@@ -88,7 +138,17 @@ QString ForwardTarget(const RecordsUrl& url) {
 
 void Forwarder::Start() {
     stopping_ = false;
-    thread_ = std::thread([this] { Loop(); });
+    cutting_ = false;
+    cut_ = false;
+    looping_ = true;
+    thread_ = std::thread([this] {
+        Loop();
+        {
+            std::lock_guard lock(mutex_);
+            looping_ = false;
+        }
+        finished_.notify_all();
+    });
 }
 
 void Forwarder::Wake() {
@@ -100,14 +160,35 @@ void Forwarder::Wake() {
 }
 
 void Forwarder::Stop(std::chrono::milliseconds grace) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!thread_.joinable()) return;
-        stopping_ = true;
-        deadline_ = std::chrono::steady_clock::now() + grace;
-    }
+    std::unique_lock lock(mutex_);
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    deadline_ = std::chrono::steady_clock::now() + grace;
     wake_.notify_one();
+    // libpq waits for an answer without end: a server that stops answering in the middle of a
+    // statement would hold the thread, and the program's end, for ever. A statement still under
+    // way when the grace is over has as long again to be answered.
+    if (!finished_.wait_until(lock, deadline_ + grace, [this] { return !looping_; })) {
+        cutting_ = true;
+        CutCentral();
+    }
+    lock.unlock();
     thread_.join();
+    lock.lock();
+    if (cut_) lastError_ = "the central database stopped answering";
+}
+
+void Forwarder::Expose(qintptr socket) {
+    std::lock_guard lock(mutex_);
+    centralSocket_ = socket;
+    // A connection made after that is cut as soon as it is there.
+    if (cutting_) CutCentral();
+}
+
+void Forwarder::CutCentral() {
+    if (centralSocket_ < 0) return;
+    ShutDown(centralSocket_);
+    cut_ = true;
 }
 
 QString Forwarder::LastError() const {
@@ -159,6 +240,11 @@ void Forwarder::Loop() {
         QString error;
         std::vector<ForwardRow> rows;
         qint64 shipped = -1;
+        // Stop may cut the socket only while the connection owns it.
+        const auto closeCentral = [&] {
+            Expose(-1);
+            central.close();
+        };
         for (;;) {
             // Records committed before the stop was asked for are read in this round; an empty
             // read from before it proves nothing, as the journal's last commit may have come
@@ -175,16 +261,17 @@ void Forwarder::Loop() {
                 continue;
             }
             position_ = shipped;
-            QSqlQuery left(local);
-            left.prepare("SELECT count(*) FROM results WHERE seq > ?");
-            left.addBindValue(shipped);
-            if (left.exec() && left.next()) backlog_ = left.value(0).toLongLong();
-            if (!central.isOpen() && (!central.open() || !EnsureCentralSchema(central, &error))) {
-                Fail(central.isOpen() ? error : central.lastError().text());
-                central.close();
-                // A server that is not there at the end of a run is not waited for.
-                if (Stopping() || !Idle(kRetry)) break;
-                continue;
+            if (const qint64 left = CountAfter(local, shipped); left >= 0) backlog_ = left;
+            if (!central.isOpen()) {
+                const bool opened = central.open();
+                if (opened) Expose(SocketOf(central));
+                if (!opened || !EnsureCentralSchema(central, &error)) {
+                    Fail(opened ? error : central.lastError().text());
+                    closeCentral();
+                    // A server that is not there at the end of a run is not waited for.
+                    if (Stopping() || !Idle(kRetry)) break;
+                    continue;
+                }
             }
             if (!ReadRows(local, shipped, rows, &error)) {
                 Fail(error);
@@ -199,7 +286,7 @@ void Forwarder::Loop() {
             std::vector<SerialDuplicate> found;
             if (!batch.Write(rows, found, &error)) {
                 Fail(error);
-                central.close();
+                closeCentral();
                 if (Stopping() || !Idle(kRetry)) break;
                 continue;
             }
@@ -216,8 +303,13 @@ void Forwarder::Loop() {
             if (!WriteShipped(local, target, shipped, &error)) Fail(error);
             if (Stopping() && !Idle(std::chrono::milliseconds(0))) break;
         }
+        // The count of the last round's start misses the records written since: a run's own,
+        // when the server kept the round waiting.
+        if (shipped >= 0 && local.isOpen()) {
+            if (const qint64 left = CountAfter(local, shipped); left >= 0) backlog_ = left;
+        }
         local.close();
-        central.close();
+        closeCentral();
     }
     QSqlDatabase::removeDatabase(localName);
     QSqlDatabase::removeDatabase(centralName);

@@ -28,7 +28,9 @@ class Forwarder {
     void Start();
     // Tells the forwarder that new records are in the journal.
     void Wake();
-    // Ships what it can for at most grace, then stops; the rest waits for the next start.
+    // Ships what it can for at most grace, then stops; the rest waits for the next start. A
+    // statement under way when the grace is over has as long again to be answered before its
+    // connection is cut, so this returns whatever the server does.
     void Stop(std::chrono::milliseconds grace);
 
     qint64 Shipped() const { return shipped_.load(); }
@@ -36,7 +38,8 @@ class Forwarder {
     qint64 ShippedThrough() const { return position_.load(); }
     // Whether the last round failed (server away, journal unreadable): what is left waits.
     bool Failing() const { return failing_.load(); }
-    // Records of the journal not yet acknowledged (as of the last look).
+    // Records of the journal not yet acknowledged (as of the last look; after Stop, as the
+    // journal is then).
     qint64 Backlog() const { return backlog_.load(); }
     QString LastError() const;
     // The serial numbers found already programmed by other stations since the last call.
@@ -47,15 +50,23 @@ class Forwarder {
     void Fail(const QString& error);
     bool Idle(std::chrono::milliseconds wait);
     bool Stopping() const;
+    // The central connection's socket while it is open (-1: none), for Stop to cut.
+    void Expose(qintptr socket);
+    void CutCentral();
 
     const QString journal_;
     const RecordsUrl url_;
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable finished_;
     bool stopping_ = false;
     bool woken_ = false;
+    bool looping_ = false;
     std::chrono::steady_clock::time_point deadline_;
+    bool cutting_ = false;  // Stop cuts the central connection, any made from now on too
+    qintptr centralSocket_ = -1;
+    bool cut_ = false;
     std::atomic<qint64> shipped_{0};
     std::atomic<qint64> backlog_{0};
     std::atomic<qint64> position_{0};

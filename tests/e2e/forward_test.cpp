@@ -1,11 +1,15 @@
 // Store and forward against a PostgreSQL server the test starts itself: the server goes away
 // in the middle of many runs and comes back, and the central table ends holding exactly the
-// journal's records, each once, in journal order.
+// journal's records, each once, in journal order. Through a relay the server also fails as
+// networks and servers do: a lost answer to a commit, a batch cut, a server that stops answering.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
+#include <regex>
 
 #include "cli_process.h"
+#include "pg_relay.h"
 #include "pg_server.h"
 #include "sim_process.h"
 #include "target/object_file.h"
@@ -22,18 +26,20 @@ bool SaveImage(const QTemporaryDir& dir) {
 }
 
 // An automatic run of station line-1 on the simulated unit that ships its records to the
-// server; the extra options come before the server's address.
-QStringList LineOneRun(const SimProcess& sim, const PgServer& pg, const QStringList& extra = {}) {
-    return QStringList{"auto",
-                       "--chip",
-                       "LKS32MC088R8Tx",
-                       "--file",
-                       "image.hex",
-                       "--serial-table",
-                       QString::fromStdString(sim.TablePath()),
-                       "--station",
-                       "line-1"} +
-           extra + QStringList{"--records-url", pg.Url()};
+// central database at url (none: the journal only); the extra options come before the address.
+QStringList LineOneRun(const SimProcess& sim, const QString& url, const QStringList& extra = {}) {
+    QStringList args = QStringList{"auto",
+                                   "--chip",
+                                   "LKS32MC088R8Tx",
+                                   "--file",
+                                   "image.hex",
+                                   "--serial-table",
+                                   QString::fromStdString(sim.TablePath()),
+                                   "--station",
+                                   "line-1"} +
+                       extra;
+    if (!url.isEmpty()) args << "--records-url" << url;
+    return args;
 }
 
 TEST(Forwarding, ServerAwayInTheMiddleOfManyRunsLosesAndDoublesNothing) {
@@ -43,7 +49,7 @@ TEST(Forwarding, ServerAwayInTheMiddleOfManyRunsLosesAndDoublesNothing) {
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
     ASSERT_TRUE(SaveImage(dir));
-    const QStringList args = LineOneRun(sim, pg);
+    const QStringList args = LineOneRun(sim, pg.Url());
     constexpr int kRuns = Rounds(200, 60);
     int waiting = 0;
     for (int run = 1; run <= kRuns; ++run) {
@@ -82,7 +88,7 @@ TEST(Forwarding, TheHeldMarkIsShipped) {
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
     ASSERT_TRUE(SaveImage(dir));
-    const QStringList args = LineOneRun(sim, pg, {"--hold-after", "2"});
+    const QStringList args = LineOneRun(sim, pg.Url(), {"--hold-after", "2"});
     for (int run = 1; run <= 2; ++run) {
         const CliRun r = RunCli(args, dir.path());
         ASSERT_EQ(r.exitCode, 1) << "run " << run << ": " << r.err;
@@ -155,6 +161,123 @@ TEST(Forwarding, ASerialNumberAnotherStationProgrammedIsReported) {
     EXPECT_EQ(pg.Psql("SELECT station, station_seq, serial_start FROM results ORDER BY seq"),
               stationA + "|1|256\n" + stationB + "|1|256\n" + stationB + "|2|257\n" + stationA +
                   "|2|257");
+}
+
+// The central database commits a batch, but its answer never reaches the station: the
+// forwarder must take the batch as failed, connect again and send it again, and the central key
+// keeps every record once.
+TEST(Forwarding, ABatchWhoseCommitAnswerWasLostIsSentAgainAndKeptOnce) {
+    PgServer pg;
+    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+    PgRelay relay(pg.SocketFolder());
+    ASSERT_TRUE(relay.Running());
+    SimProcess sim({"--units", "1"});
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir dir;
+    ASSERT_TRUE(SaveImage(dir));
+    // Runs recorded before the station had a central database: the lost batch holds several.
+    for (int run = 1; run <= 3; ++run) {
+        const CliRun r = RunCli(LineOneRun(sim, {}), dir.path());
+        ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
+    }
+    relay.Arm(PgRelay::Fault::DropCommitAnswer);
+    for (int run = 4; run <= 5; ++run) {
+        const CliRun r = RunCli(LineOneRun(sim, relay.Url(pg.User())), dir.path());
+        ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
+    }
+    EXPECT_EQ(relay.Counts().commitAnswersDropped, 1) << relay.Trace();
+    EXPECT_EQ(RunCli({"records", "--backlog"}, dir.path()).out,
+              "0 record(s) not yet shipped to the central database\n");
+    EXPECT_EQ(pg.Psql("SELECT count(*), count(DISTINCT station_seq), min(station_seq), "
+                      "max(station_seq) FROM results WHERE station = 'line-1'")
+                  .toStdString(),
+              "5|5|1|5");
+}
+
+// What a run tells of records left for the central database, as the last thing it writes:
+// how many (0 when it tells of none, -1 when it tells it in another form) and why.
+struct LeftForCentral {
+    int records = 0;
+    std::string reason;
+};
+
+LeftForCentral LeftIn(const std::string& err) {
+    static const std::regex told(
+        R"(vexlon-cli: (\d+) record\(s\) wait for the central database \(([\s\S]*)\); )"
+        R"(the next run with --records-url ships them\n$)");
+    std::smatch m;
+    if (std::regex_search(err, m, told)) return {std::stoi(m[1]), m[2]};
+    return {err.find("central database") == std::string::npos ? 0 : -1, {}};
+}
+
+// The ways a central database fails under a station: a connection cut in the middle of a batch,
+// a server that takes connections and never answers, one that stops answering in the middle of
+// a batch. Every run ends by itself and tells exactly what is left for the central database;
+// once the server answers again, the next run ships it all, each record once.
+TEST(Forwarding, RunsEndAndTellWhatWaitsWhateverTheServerDoesAndOnceItIsBackAllArriveOnce) {
+    PgServer pg;
+    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+    PgRelay relay(pg.SocketFolder());
+    ASSERT_TRUE(relay.Running());
+    SimProcess sim({"--units", "1"});
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir dir;
+    ASSERT_TRUE(SaveImage(dir));
+    // Runs recorded before the station had a central database: the cut batch holds several.
+    for (int run = 1; run <= 2; ++run) {
+        const CliRun r = RunCli(LineOneRun(sim, {}), dir.path());
+        ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
+    }
+    using Fault = PgRelay::Fault;
+    struct Step {
+        const char* what;
+        std::function<void()> relayFromNow;
+        int left;            // records the run leaves; -1: either none or all, as the cut falls
+        const char* reason;  // told with them, when it is the program's own
+    };
+    const std::vector<Step> steps = {
+        // Cut while the run goes on, the batch is sent again at once; in the run's last moment,
+        // it is left for the next run.
+        {"a batch cut", [&] { relay.Arm(Fault::Cut); }, -1, nullptr},
+        {"passing", [] {}, 0, nullptr},
+        // Waited for as long as a connection may take, and left.
+        {"a server that never answers", [&] { relay.Stall(); }, 1, nullptr},
+        {"a server that stops answering in a batch",
+         [&] {
+             relay.Pass();
+             relay.Arm(Fault::Stall);
+         },
+         2, "the central database stopped answering"},
+        {"the server back", [&] { relay.Pass(); }, 0, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.relayFromNow();
+        const CliRun r = RunCli(LineOneRun(sim, relay.Url(pg.User())), dir.path());
+        ASSERT_TRUE(r.finished) << r.err << relay.Trace();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const LeftForCentral left = LeftIn(r.err);
+        // What the run tells is what the journal says is not shipped.
+        const CliRun backlog = RunCli({"records", "--backlog"}, dir.path());
+        EXPECT_EQ(backlog.out, std::to_string(left.records) +
+                                   " record(s) not yet shipped to the central database\n")
+            << r.err;
+        if (step.left >= 0) {
+            EXPECT_EQ(left.records, step.left) << r.err;
+        } else {
+            EXPECT_TRUE(left.records == 0 || left.records == 3) << r.err;
+        }
+        if (step.reason) {
+            EXPECT_EQ(left.reason, step.reason);
+        }
+    }
+    const PgRelay::Seen seen = relay.Counts();
+    EXPECT_EQ(seen.cuts, 1) << relay.Trace();
+    EXPECT_EQ(seen.stalls, 2) << relay.Trace();
+    EXPECT_EQ(pg.Psql("SELECT count(*), count(DISTINCT station_seq), min(station_seq), "
+                      "max(station_seq) FROM results WHERE station = 'line-1'")
+                  .toStdString(),
+              "7|7|1|7");
 }
 
 }  // namespace

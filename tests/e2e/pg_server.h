@@ -17,6 +17,9 @@ class PgServer {
     const QString& Problem() const { return problem_; }
     // postgresql:///records?host=FOLDER&user=USER
     QString Url() const;
+    // The folder of the server's Unix socket, and the user the tests connect as.
+    QString SocketFolder() const { return dir_.path(); }
+    const QString& User() const { return user_; }
     bool Start();
     bool Stop();
     // Runs one SQL statement with psql; its output, one row a line, fields split by '|'.

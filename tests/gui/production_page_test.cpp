@@ -1,6 +1,7 @@
 // The production page against eight simulated units through the real platform layer: the
 // numbers, the chart and the newest results after an automatic run with one failing socket,
-// the job's history read back from the journal, and the export of a time range.
+// the job's history read back from the journal, and the export of a time range; the window's
+// records against a central database, also one that fails under the window.
 #include <gtest/gtest.h>
 #include <QBarSeries>
 #include <QBarSet>
@@ -38,7 +39,9 @@
 #include "gui/recent_results_model.h"
 #include "gui/window_records.h"
 #include "host_fixture.h"
+#include "pg_relay.h"
 #include "pg_server.h"
+#include "records/forwarder.h"
 #include "records/journal_store.h"
 #include "records/record_query.h"
 #include "sim_station.h"
@@ -382,6 +385,60 @@ TEST_F(PageWithUnits, SerialNumbersAnotherStationProgrammedAreReportedInTheWindo
     EXPECT_EQ(pg.Psql("SELECT count(*) FROM results WHERE station = 'station B'").trimmed(), "8");
     EXPECT_TRUE(window->Records().TakeDuplicates().empty());
     EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+// The window's forwarder lives as long as the window: whatever the central database does under
+// it (a batch cut in the middle, a commit whose answer is lost, a server that stops answering in
+// the middle of a batch and is restarted), it connects again by itself, and every record of the
+// journal ends in the central database once, without the window being started again.
+TEST_F(PageWithUnits, TheForwarderComesBackFromEveryFailureOfTheCentralDatabaseByItself) {
+    test::PgServer pg;
+    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+    test::PgRelay relay(pg.SocketFolder());
+    ASSERT_TRUE(relay.Running());
+    const RecordsSettings central{relay.Url(pg.User()).toStdString(), false};
+    std::string error;
+    ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(dir.Path()), central, &error)) << error;
+    Start({});
+    int records = 8;  // the download's
+    // The journal holds the records and the forwarder has had every one acknowledged.
+    const auto allShipped = [&] {
+        return WaitFor(
+            [&] {
+                QString why;
+                return Journal(records).size() == static_cast<std::size_t>(records) &&
+                       records::ForwardBacklog(window->Records().JournalPath(), &why) == 0;
+            },
+            60000);
+    };
+    ASSERT_TRUE(allShipped()) << relay.Trace();
+    using Fault = test::PgRelay::Fault;
+    using Seen = test::PgRelay::Seen;
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool (*struck)(const Seen&);
+    };
+    const Case cases[] = {
+        {"a batch cut in the middle", Fault::Cut, [](const Seen& s) { return s.cuts == 1; }},
+        {"the answer to a commit lost", Fault::DropCommitAnswer,
+         [](const Seen& s) { return s.commitAnswersDropped == 1; }},
+        {"no answer in the middle of a batch, then a restart", Fault::Stall,
+         [](const Seen& s) { return s.stalls == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        relay.Arm(c.fault);
+        Click("AutoSpdBtn");
+        records += 8;
+        ASSERT_TRUE(WaitFor([&] { return c.struck(relay.Counts()); }, 60000)) << relay.Trace();
+        relay.Pass();
+        ASSERT_TRUE(allShipped()) << relay.Trace();
+        EXPECT_EQ(pg.Psql("SELECT count(*), count(DISTINCT station_seq), min(station_seq), "
+                          "max(station_seq) FROM results")
+                      .toStdString(),
+                  QString("%1|%1|1|%1").arg(records).toStdString());
+    }
 }
 
 }  // namespace
