@@ -2,7 +2,7 @@
 // to one end of a stand-in for a virtual COM-port pair (two pseudo-terminals joined by the test);
 // vexlon-cli on Linux drives the pair's other end through a serial device table. The Windows
 // build is named by VEXLON_WINDOWS_SIM, as scripts/test-windows does; without it, or without
-// Wine, the test is skipped.
+// Wine, the test is skipped, which fails that script.
 #include <signal.h>
 
 #include <QElapsedTimer>
@@ -79,6 +79,8 @@ class WineComPort : public Cli {
         return run;
     }
 
+    void AutoRunOverComPortPairs(int units, const QStringList& simOptions);
+
     QString simExe;
     static inline std::unique_ptr<QTemporaryDir> prefixDir;
     static inline std::unique_ptr<WinePrefix> wine;
@@ -110,32 +112,44 @@ TEST_F(WineComPort, WindowsSimulatorRefusesUnsoundPairs) {
     }
 }
 
-TEST_F(WineComPort, WindowsSimulatorServesAutoRunOverComPortPair) {
-    PtyRelay pair;
-    ASSERT_TRUE(pair.Running());
-    std::string error;
-    ASSERT_TRUE(wine->MapPort("COM11", pair.End(0), error)) << error;
-
+// One automatic run of the 64-KB part on units of the Windows simulator, each on COM11, COM13,
+// .. of a stand-in pair of its own, driven by the Linux vexlon-cli; the simulator is stopped
+// with Ctrl+C, which Wine hands to the program's console handler, and every outcome of the run
+// and of the stop is checked.
+void WineComPort::AutoRunOverComPortPairs(int units, const QStringList& simOptions) {
+    std::vector<std::unique_ptr<PtyRelay>> pairs;
+    QStringList simArgs;
+    QByteArray hostTable;
+    for (int n = 1; n <= units; ++n) {
+        pairs.push_back(std::make_unique<PtyRelay>());
+        ASSERT_TRUE(pairs.back()->Running());
+        const QString hostEnd = QString("COM%1").arg(8 + 2 * n);
+        const QString simEnd = QString("COM%1").arg(9 + 2 * n);
+        std::string error;
+        ASSERT_TRUE(wine->MapPort(simEnd, pairs.back()->End(0), error)) << error;
+        simArgs << "--com-pair" << hostEnd + ":" + simEnd;
+        // The host here is on Linux and reaches each pair's other end.
+        hostTable +=
+            Device(n).toUtf8() + "=" + QByteArray::fromStdString(pairs.back()->End(1)) + "\n";
+    }
     const QString simTable = File("sim.table");
     QProcess windowsSim;
-    wine->Start(
-        windowsSim, simExe,
-        {"--com-pair", "COM10:COM11", "--no-pace", "--table", WinePrefix::WindowsPath(simTable)});
+    wine->Start(windowsSim, simExe,
+                simArgs + simOptions + QStringList{"--table", WinePrefix::WindowsPath(simTable)});
     ASSERT_TRUE(AwaitFile(simTable, windowsSim, 120000)) << windowsSim.readAll().toStdString();
-    // The simulator's table names the host's end of the pair, for a host on Windows.
+    // The simulator's table names the host's end of each pair, for a host on Windows.
     const std::vector<SerialDevice> served = ReadTable(simTable);
-    ASSERT_EQ(served.size(), 1u);
-    EXPECT_EQ(served[0].deviceName, "\\Device\\VCP0");
-    EXPECT_EQ(served[0].portName, "COM10");
+    ASSERT_EQ(served.size(), static_cast<std::size_t>(units));
+    for (int n = 1; n <= units; ++n) {
+        EXPECT_EQ(served[n - 1].deviceName, Device(n).toStdString());
+        EXPECT_EQ(served[n - 1].portName, "COM" + std::to_string(8 + 2 * n));
+    }
 
-    // The host here is on Linux and reaches the pair's other end.
-    ASSERT_TRUE(
-        WriteFile("host.table", "\\Device\\VCP0=" + QByteArray::fromStdString(pair.End(1)) + "\n"));
+    ASSERT_TRUE(WriteFile("host.table", hostTable));
     const CliRun r = RunCli({"auto", "--chip", kPart, "--file", WriteImage("image.hex"), "--json",
                              "--serial-table", File("host.table")},
                             dir.path(), 120000);
 
-    // Ctrl+C, which Wine hands to the program's console handler.
     ASSERT_EQ(::kill(static_cast<pid_t>(windowsSim.processId()), SIGINT), 0);
     const bool stopped = windowsSim.waitForFinished(60000);
     const std::string out = windowsSim.readAllStandardOutput().toStdString();
@@ -144,23 +158,43 @@ TEST_F(WineComPort, WindowsSimulatorServesAutoRunOverComPortPair) {
     ASSERT_TRUE(stopped) << out << err;
     EXPECT_EQ(windowsSim.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(windowsSim.exitCode(), 0) << out << err;
-    EXPECT_TRUE(Has(out, "vexlon-sim: unit 1 on COM11, the host's end COM10 (\\Device\\VCP0)"))
-        << out;
     EXPECT_TRUE(Has(out, "vexlon-sim: stopped")) << out;
-    const QRegularExpressionMatch carried =
-        QRegularExpression("unit 1 carried (\\d+) bytes from the host and (\\d+) to it")
-            .match(QString::fromStdString(out));
-    ASSERT_TRUE(carried.hasMatch()) << out;
-    // The 64-KB image went to the unit, and the verify read it back.
-    EXPECT_GT(carried.captured(1).toLongLong(), 0x10000) << out;
-    EXPECT_GT(carried.captured(2).toLongLong(), 0x10000) << out;
     EXPECT_FALSE(QFile::exists(simTable));
+    for (int n = 1; n <= units; ++n) {
+        SCOPED_TRACE("unit " + std::to_string(n));
+        EXPECT_TRUE(Has(out, "vexlon-sim: unit " + std::to_string(n) + " on COM" +
+                                 std::to_string(9 + 2 * n) + ", the host's end COM" +
+                                 std::to_string(8 + 2 * n) + " (" + Device(n).toStdString() + ")"))
+            << out;
+        const QRegularExpressionMatch carried =
+            QRegularExpression(
+                QString("unit %1 carried (\\d+) bytes from the host and (\\d+) to it").arg(n))
+                .match(QString::fromStdString(out));
+        ASSERT_TRUE(carried.hasMatch()) << out;
+        // The 64-KB image went to the unit, and the verify read it back.
+        EXPECT_GT(carried.captured(1).toLongLong(), 0x10000) << out;
+        EXPECT_GT(carried.captured(2).toLongLong(), 0x10000) << out;
+    }
 
     ASSERT_TRUE(r.finished) << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    const QJsonObject channel = ChannelByDevice(r.json, Device(1));
-    EXPECT_EQ(channel["result"].toString(), "ok") << r.out;
-    EXPECT_EQ(r.json["totals"].toObject()["onlineCounter"].toInt(), 1) << r.out;
+    for (int n = 1; n <= units; ++n)
+        EXPECT_EQ(ChannelByDevice(r.json, Device(n))["result"].toString(), "ok") << r.out;
+    EXPECT_EQ(r.json["totals"].toObject()["onlineCounter"].toInt(), units) << r.out;
+    // Shown beside the test's result, never judged: the time depends on the machine's load.
+    RecordProperty("runSeconds", QString::number(r.json["runSeconds"].toDouble()).toStdString());
+}
+
+TEST_F(WineComPort, WindowsSimulatorServesAutoRunOverComPortPair) {
+    AutoRunOverComPortPairs(1, {"--no-pace"});
+}
+
+// Paced, the simulator carries no byte sooner than the real line would, so the host's requests
+// wait in its receive buffer and its replies go out in batches on the wait's time-outs rather
+// than at once: the path a real line's timing takes through the Windows serve loop. Two units
+// share that loop, each with its own pacing.
+TEST_F(WineComPort, WindowsSimulatorServesPacedAutoRunOnTwoPairs) {
+    AutoRunOverComPortPairs(2, {"--pace"});
 }
 
 // A unit that hangs up closes its COM port while a read is outstanding there; the server goes
