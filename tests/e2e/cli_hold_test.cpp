@@ -22,14 +22,17 @@ class CliHold : public Cli {
                 "--station", "line-3", "--json", "--hold-after", "2"};
     }
     QJsonObject Channel(const CliRun& r, int unit) { return ChannelByDevice(r.json, Device(unit)); }
-    // The held flags of channel 2's results in the journal, in order.
-    QString HeldColumn() {
+    // The held flags of the channel's results in the journal, in order.
+    QString HeldColumn(int channel) {
         QString flags;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
             db.setDatabaseName(File("production.sqlite3"));
             if (db.open()) {
-                QSqlQuery q("SELECT held FROM results WHERE channel = 2 ORDER BY seq", db);
+                QSqlQuery q(db);
+                q.prepare("SELECT held FROM results WHERE channel = ? ORDER BY seq");
+                q.addBindValue(channel);
+                q.exec();
                 while (q.next())
                     flags += q.value(0).toString();
             }
@@ -49,36 +52,43 @@ TEST_F(CliHold, TwoFailuresHoldTheChannelForTheNextRunUntilItIsReleased) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(Channel(r, 2)["result"].toString(), "failed");
     EXPECT_FALSE(Channel(r, 2)["held"].toBool());
+    // Channels follow the sorted port names, and a busy machine hands out terminal numbers
+    // that sort in any order: the failing unit's channel is the one the run named.
+    const int ch = Channel(r, 2)["channel"].toInt();
+    ASSERT_GE(ch, 1);
+    ASSERT_LE(ch, 3);
+    const std::string channel = " Channel " + std::to_string(ch) + ": ";
 
     r = Run(AutoArgs(), 60000);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_TRUE(Has(r.out, " Channel 2: held after 2 failures in a row")) << r.out;
+    EXPECT_TRUE(Has(r.out, channel + "held after 2 failures in a row")) << r.out;
     EXPECT_EQ(Channel(r, 2)["result"].toString(), "failed");
     EXPECT_TRUE(Channel(r, 2)["held"].toBool());
-    EXPECT_EQ(HeldColumn(), "01");
+    EXPECT_EQ(HeldColumn(ch), "01");
 
-    // The third run passes channel 2 over and still programs the other two.
+    // The third run passes that channel over and still programs the other two.
     r = Run(AutoArgs(), 60000);
     EXPECT_EQ(r.exitCode, 6) << r.err;
-    EXPECT_TRUE(Has(r.out, " Channel 2: held, passed over")) << r.out;
-    EXPECT_TRUE(Has(r.err, "channel 2")) << r.err;
+    EXPECT_TRUE(Has(r.out, channel + "held, passed over")) << r.out;
+    EXPECT_TRUE(Has(r.err, "channel " + std::to_string(ch))) << r.err;
     EXPECT_EQ(Channel(r, 2)["result"].toString(), "held");
     EXPECT_TRUE(Channel(r, 2)["held"].toBool());
     EXPECT_EQ(Channel(r, 1)["result"].toString(), "ok");
     EXPECT_EQ(Channel(r, 3)["result"].toString(), "ok");
+    EXPECT_EQ(Channel(r, 2)["channel"].toInt(), ch);
     EXPECT_EQ(r.json["totals"].toObject()["started"].toInt(), 2);
     EXPECT_EQ(r.json["totals"].toObject()["held"].toInt(), 1);
-    EXPECT_EQ(HeldColumn(), "01");  // a channel passed over programs no part and makes no record
+    EXPECT_EQ(HeldColumn(ch), "01");  // a channel passed over programs no part and makes no record
 
     // Another station's release is not this one's.
-    CliRun rel = Run({"release", "2", "--station", "line-4"});
+    CliRun rel = Run({"release", QString::number(ch), "--station", "line-4"});
     EXPECT_EQ(rel.exitCode, 0) << rel.err;
     r = Run(AutoArgs(), 60000);
     EXPECT_EQ(r.exitCode, 6) << r.err;
 
-    rel = Run({"release", "2", "--station", "line-3"});
+    rel = Run({"release", QString::number(ch), "--station", "line-3"});
     EXPECT_EQ(rel.exitCode, 0) << rel.err;
-    EXPECT_TRUE(Has(rel.out, " Channel 2: released")) << rel.out;
+    EXPECT_TRUE(Has(rel.out, channel + "released")) << rel.out;
     r = Run(AutoArgs(), 60000);
     EXPECT_EQ(r.exitCode, 1) << r.err;  // it runs again, and fails again: one in a row
     EXPECT_EQ(Channel(r, 2)["result"].toString(), "failed");
