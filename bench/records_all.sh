@@ -112,12 +112,11 @@ main() {
   echo "== the journal shipped to a local PostgreSQL server (the set-up of the case \"shipped\""
   echo "   below, whose central database then holds the journal's records) =="
   echo "$("$pg_bin/postgres" --version), Unix socket."
-  echo "The forwarder's check for serial numbers programmed twice is planned, for a batch"
-  echo "whose sequence numbers lie beyond the"
-  echo "table's statistics, as a nested loop over all the job's records for each record shipped,"
-  echo "which makes shipping a backlog quadratic in the records already there; the set-up ships"
-  echo "with nested loops off, then gives the server its defaults back and analyzes the tables,"
-  echo "as autovacuum does on a server in use."
+  echo "The forwarder's check for serial numbers programmed twice is planned, for a batch whose"
+  echo "sequence numbers lie beyond the table's statistics, as a nested loop over all the job's"
+  echo "records for each record shipped, which makes shipping a backlog quadratic in the records"
+  echo "already there; the set-up ships with nested loops off, then gives the server its defaults"
+  echo "back and analyzes the tables, as autovacuum does on a server in use."
   before=$(load)
   cp "$journal" "$work/shipped.sqlite3"
   pg_sql "ALTER SYSTEM SET enable_nestloop = off" && pg_sql "SELECT pg_reload_conf()" > /dev/null

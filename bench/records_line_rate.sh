@@ -3,10 +3,10 @@
 # units (1,000,000 baud), alternately without records (--no-records) and with them, and the
 # ratio of the medians of the run time (the JSON's runSeconds) and of the whole process's wall
 # time. The whole process is what a line script pays every cycle: with records it opens the
-# journal and checks its schema, looks up the job's serial-number continuity and the channels'
-# failures in a row (--hold-after 3), and writes and closes the journal; with RECORDS_URL it
-# also starts the forwarder and stops it once the run's records are shipped. The target for
-# the run time is 1.02 at most.
+# journal and checks its schema, looks up the job's serial-number continuity, and writes and
+# closes the journal; a second case adds the look-up of the channels' failures in a row
+# (--hold-after 3); with RECORDS_URL a third starts the forwarder and stops it once the run's
+# records are shipped. The target for the run time is 1.02 at most.
 #
 # Usage: bench/records_line_rate.sh [BUILD_FOLDER]   (default build/; nothing is built here)
 # RUNS=N sets the runs per case (default 7).
@@ -56,8 +56,8 @@ spread() { # COLUMN FILE
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 count() { sqlite3 -readonly "$1" 'SELECT count(*) FROM results' 2> /dev/null || echo 0; }
 
-cases="off on"
-[ -n "$records_url" ] && cases="off on shipped"
+cases="off on hold"
+[ -n "$records_url" ] && cases="off on hold shipped"
 records_before=$(count "$journal")
 shipped_before=$(count "$shipped_journal")
 load_before=$(load)
@@ -65,8 +65,9 @@ for _ in $(seq "$runs"); do
   for c in $cases; do
     case $c in
       off) run_once "$work/off" --no-records ;;
-      on) run_once "$work/on" --records-file "$journal" --hold-after 3 ;;
-      shipped) run_once "$work/shipped" --records-file "$shipped_journal" --hold-after 3 \
+      on) run_once "$work/on" --records-file "$journal" ;;
+      hold) run_once "$work/hold" --records-file "$journal" --hold-after 3 ;;
+      shipped) run_once "$work/shipped" --records-file "$shipped_journal" \
         --records-url "$records_url" ;;
     esac
   done
@@ -79,12 +80,14 @@ echo "vexlon-cli auto, 64-KB part ($part), eight paced vexlon-sim units, serial 
   "$runs runs a case, the cases taken in turn"
 echo "machine load average (1, 5, 15 min) before: $load_before, after: $load_after"
 echo "  off:     --no-records"
-echo "  on:      --records-file JOURNAL --hold-after 3; the journal held $records_before records" \
-  "before the runs, $records_after after (expected $((records_before + runs * 8)))"
+echo "  on:      --records-file JOURNAL"
+echo "  hold:    --records-file JOURNAL --hold-after 3"
+echo "  JOURNAL held $records_before records before the runs, $records_after after (expected" \
+  "$((records_before + runs * 16)))"
 if [ -n "$records_url" ]; then
-  echo "  shipped: as on, with --records-url to a local PostgreSQL that holds the earlier records" \
-    "of its journal; $shipped_before records before, $shipped_after after (expected" \
-    "$((shipped_before + runs * 8)))"
+  echo "  shipped: --records-file SHIPPED --records-url URL, a local PostgreSQL that holds the" \
+    "earlier records of SHIPPED; $shipped_before records before, $shipped_after after" \
+    "(expected $((shipped_before + runs * 8)))"
 fi
 printf '%-8s %-9s %-12s %-10s %-12s %s\n' case "run s" "process s" "CPU s" "run / off" \
   "process / off"
