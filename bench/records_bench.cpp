@@ -1,19 +1,32 @@
 // The journal at production size: writes a million records of eight units over thirty days
-// into a fresh journal, then tells the bytes per record and how long the yield of all of them
-// and the records of the last hour take through the shared queries.
+// into a fresh journal at the current schema, then tells the bytes and the CPU time a record
+// costs and how long the yield of all of them and the records of the last hour take through
+// the shared queries. With --migrations it brings journals of every older schema, holding the
+// same records, to the current schema and tells how long that takes.
 //
-// Usage: records_bench [JOURNAL [RECORDS]]   (default: a temporary file, 1000000 records)
+// Usage: records_bench [JOURNAL [RECORDS]]   (default: a temporary file, 1000000 records; an
+//                                              existing JOURNAL is measured as it is)
+//        records_bench --migrations JOURNAL  (the older files are made beside JOURNAL, then
+//                                              removed)
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
+#include "records/journal_schema.h"
 #include "records/journal_store.h"
 #include "records/record_export.h"
 #include "records/record_query.h"
@@ -33,7 +46,11 @@ using vexlon::Record;
 using vexlon::RecordResult;
 using namespace vexlon::records;
 
+// Records made in bulk are committed this many at a time; a line commits what queued up while
+// the last commit went to the disk, usually one record or a run's few, and the last
+// kSingleCommits records are written that way to show what that costs.
 constexpr int kBatch = 10000;
+constexpr int kSingleCommits = 1000;
 
 Record Sample(std::int64_t endedMs, int i) {
     Record r;
@@ -62,10 +79,177 @@ Record Sample(std::int64_t endedMs, int i) {
     return r;
 }
 
+int Fail(const QString& error) {
+    std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+    return 1;
+}
+
+bool Exec(QSqlQuery& q, const QString& sql, QString* error) {
+    if (q.exec(sql)) return true;
+    *error = sql + ": " + q.lastError().text();
+    return false;
+}
+
+// The file an older program would have left: its schema made by the migrations up to version,
+// in WAL mode, holding the records of from. Triggers are set aside during the copy and the
+// tables they keep are copied as they stand in from, which counts the same records; otherwise
+// each copied record would pay the trigger, which no old journal's records paid at once.
+bool WriteOldJournal(const QString& from, const QString& to, int version, QString* error) {
+    const QString connection = "old-journal";
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+        db.setDatabaseName(to);
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            ok = [&] {
+                QSqlQuery q(db);
+                if (!Exec(q, "PRAGMA synchronous=OFF", error) ||
+                    !MigrateJournal(db, error, version) || SchemaVersion(db, error) != version)
+                    return false;
+                q.prepare("ATTACH DATABASE ? AS src");
+                q.addBindValue(from);
+                if (!q.exec()) {
+                    *error = q.lastError().text();
+                    return false;
+                }
+                std::vector<std::pair<QString, QString>> triggers;
+                QStringList tables;
+                if (!Exec(q, "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger'",
+                          error))
+                    return false;
+                while (q.next())
+                    triggers.emplace_back(q.value(0).toString(), q.value(1).toString());
+                if (!Exec(q,
+                          "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name "
+                          "NOT LIKE 'sqlite%' AND name <> 'schema_version'",
+                          error))
+                    return false;
+                while (q.next())
+                    tables << q.value(0).toString();
+                if (!db.transaction()) return false;
+                for (const auto& [name, sql] : triggers)
+                    if (!Exec(q, "DROP TRIGGER main." + name, error)) return false;
+                for (const QString& table : tables) {
+                    // The old table's columns: the newer ones of the same table are left out.
+                    QStringList columns;
+                    if (!Exec(q, "PRAGMA main.table_info(" + table + ")", error)) return false;
+                    while (q.next())
+                        columns << q.value(1).toString();
+                    const QString list = columns.join(", ");
+                    if (!Exec(q,
+                              "INSERT INTO main." + table + " (" + list + ") SELECT " + list +
+                                  " FROM src." + table,
+                              error))
+                        return false;
+                }
+                for (const auto& [name, sql] : triggers)
+                    if (!Exec(q, sql, error)) return false;
+                if (!db.commit()) {
+                    *error = db.lastError().text();
+                    return false;
+                }
+                return Exec(q, "DETACH DATABASE src", error) &&
+                       Exec(q, "PRAGMA journal_mode=WAL", error);
+            }();
+            if (!ok && error->isEmpty()) *error = db.lastError().text();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+void RemoveJournal(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + suffix);
+}
+
+// Whether the migrated journal counts every record in its derived tables, as a journal kept at
+// the current schema from the start does.
+bool CountsHold(QSqlDatabase& db, long long& records, QString* error) {
+    QSqlQuery q(db);
+    if (!Exec(q,
+              "SELECT (SELECT count(*) FROM results), (SELECT sum(parts) FROM yield_hours), "
+              "(SELECT sum(parts) FROM job_counts), (SELECT version FROM schema_version)",
+              error) ||
+        !q.next())
+        return false;
+    records = q.value(0).toLongLong();
+    if (q.value(1).toLongLong() != records || q.value(2).toLongLong() != records ||
+        q.value(3).toInt() != kSchemaVersion) {
+        *error = QString(
+                     "after the migration: %1 records, %2 in the hourly counts, %3 in the job "
+                     "counts, schema %4")
+                     .arg(records)
+                     .arg(q.value(1).toLongLong())
+                     .arg(q.value(2).toLongLong())
+                     .arg(q.value(3).toInt());
+        return false;
+    }
+    return true;
+}
+
+// For every older schema: the journal's records in a file of that schema, the yield over all of
+// them read from it as it stands, then the time opening it for writing takes, which brings it
+// to the current schema, as the first run of a newer program does.
+int Migrations(const QString& journal) {
+    std::printf("migrations of a journal holding the records of %s to schema %d\n",
+                QFileInfo(journal).fileName().toUtf8().constData(), kSchemaVersion);
+    for (int version = kOldestReadableVersion; version < kSchemaVersion; ++version) {
+        const QString old = journal + QString(".schema%1").arg(version);
+        RemoveJournal(old);
+        QString error;
+        QElapsedTimer t;
+        t.start();
+        if (!WriteOldJournal(journal, old, version, &error))
+            return Fail(QString("making a schema-%1 journal: %2").arg(version).arg(error));
+        const double madeSeconds = Seconds(t);
+        const auto bytes = QFileInfo(old).size();
+
+        double yieldSeconds = 0;
+        double yieldCpu = 0;
+        {
+            QSqlDatabase db;
+            if (!OpenJournalForReading(db, old, "old-reader", &error)) return Fail(error);
+            YieldReport report;
+            t.restart();
+            const double cpu = CpuSeconds();
+            if (!ComputeYield(db, {}, report, &error)) return Fail(error);
+            yieldSeconds = Seconds(t);
+            yieldCpu = CpuSeconds() - cpu;
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("old-reader");
+
+        long long records = 0;
+        {
+            JournalStore store;
+            t.restart();
+            const double cpu = CpuSeconds();
+            if (!store.Open(old, &error)) return Fail(error);
+            const double wall = Seconds(t);
+            const double cpuUsed = CpuSeconds() - cpu;
+            if (!CountsHold(store.Db(), records, &error)) return Fail(error);
+            std::printf(
+                "schema %d -> %d: %.2f s wall, %.2f s CPU (%lld records)\n"
+                "  the schema-%d file: %lld bytes, made in %.1f s; before the migration,\n"
+                "  the yield of all its records read from it as it stands: %.3f s, CPU %.3f s\n",
+                version, kSchemaVersion, wall, cpuUsed, records, version,
+                static_cast<long long>(bytes), madeSeconds, yieldSeconds, yieldCpu);
+        }
+        RemoveJournal(old);
+    }
+    std::printf("after each migration the hourly and the job counts held every record\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--migrations") == 0) return Migrations(argv[2]);
     QTemporaryDir dir;
     const QString path = argc > 1 ? QString(argv[1]) : dir.filePath(kJournalFileName);
     const int count = argc > 2 ? std::atoi(argv[2]) : 1000000;
@@ -75,44 +259,55 @@ int main(int argc, char** argv) {
     {
         JournalStore store;
         QString error;
-        if (!store.Open(path, &error)) {
-            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
-            return 1;
-        }
+        if (!store.Open(path, &error)) return Fail(error);
+        const int single = made ? std::min(count, kSingleCommits) : 0;
+        const int bulk = made ? count - single : 0;
+        const auto entry = [&](int i) {
+            JournalEntry e;
+            e.record = Sample(now - span + span * i / count, i);
+            return e;
+        };
         QElapsedTimer t;
         t.start();
-        std::vector<JournalEntry> batch(kBatch);
+        double cpu = CpuSeconds();
+        std::vector<JournalEntry> batch;
+        batch.reserve(kBatch);
         // An existing journal is measured as it is (brought to the current schema).
-        for (int done = 0; made && done < count; done += kBatch) {
-            const int n = std::min(kBatch, count - done);
-            batch.resize(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i)
-                batch[static_cast<std::size_t>(i)].record =
-                    Sample(now - span + span * (done + i) / count, done + i);
-            if (!store.Write(batch, &error)) {
-                std::fprintf(stderr, "%s\n", error.toUtf8().constData());
-                return 1;
-            }
+        for (int done = 0; done < bulk; done += kBatch) {
+            batch.clear();
+            for (int i = done; i < std::min(done + kBatch, bulk); ++i)
+                batch.push_back(entry(i));
+            if (!store.Write(batch, &error)) return Fail(error);
         }
-        if (made)
-            std::printf("wrote %d records in %.1f s (%.0f records/s in batches of %d)\n", count,
-                        Seconds(t), count / Seconds(t), kBatch);
+        if (bulk > 0)
+            std::printf(
+                "wrote %d records in %.1f s (%.0f records/s), %d a commit: %.1f s CPU, "
+                "%.1f us of CPU a record\n",
+                bulk, Seconds(t), bulk / Seconds(t), kBatch, CpuSeconds() - cpu,
+                (CpuSeconds() - cpu) * 1e6 / bulk);
+        t.restart();
+        cpu = CpuSeconds();
+        for (int i = bulk; i < bulk + single; ++i)
+            if (!store.Write({entry(i)}, &error)) return Fail(error);
+        if (single > 0)
+            std::printf(
+                "then %d records, one a durable commit: %.2f ms wall and %.0f us of CPU "
+                "a record\n",
+                single, Seconds(t) * 1e3 / single, (CpuSeconds() - cpu) * 1e6 / single);
     }
     QString error;
+    // The store is closed: its last connection has moved the write-ahead log into the file.
     const auto size = QFileInfo(path).size() + QFileInfo(path + "-wal").size();
-    std::printf("journal: %lld bytes, %.1f bytes a record\n", static_cast<long long>(size),
-                double(size) / count);
+    std::printf("journal at schema %d: %lld bytes, %.1f bytes a record\n", kSchemaVersion,
+                static_cast<long long>(size), double(size) / count);
 
     QSqlDatabase db;
-    if (!OpenJournalForReading(db, path, "bench", &error)) {
-        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
-        return 1;
-    }
+    if (!OpenJournalForReading(db, path, "bench", &error)) return Fail(error);
     QElapsedTimer t;
     t.start();
     double cpu = CpuSeconds();
     YieldReport report;
-    ComputeYield(db, {}, report, &error);
+    if (!ComputeYield(db, {}, report, &error)) return Fail(error);
     std::printf("yield over %lld records: %.3f s (CPU %.3f s)\n",
                 static_cast<long long>(report.total.parts), Seconds(t), CpuSeconds() - cpu);
     std::FILE* sink = std::fopen("/dev/null", "w");

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace vexlon::records {
@@ -111,7 +112,7 @@ int SchemaVersion(QSqlDatabase& db, QString* error) {
     return q.value(0).toInt();
 }
 
-bool MigrateJournal(QSqlDatabase& db, QString* error) {
+bool MigrateJournal(QSqlDatabase& db, QString* error, int toVersion) {
     const int version = SchemaVersion(db, error);
     if (version < 0) return false;
     if (version > kSchemaVersion) {
@@ -123,7 +124,7 @@ bool MigrateJournal(QSqlDatabase& db, QString* error) {
         return false;
     }
     const auto& migrations = Migrations();
-    for (int v = version + 1; v <= kSchemaVersion; ++v) {
+    for (int v = version + 1; v <= std::min(toVersion, kSchemaVersion); ++v) {
         if (!db.transaction()) {
             *error = db.lastError().text();
             return false;

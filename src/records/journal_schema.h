@@ -15,7 +15,8 @@ inline constexpr int kOldestReadableVersion = 1;
 // be read.
 int SchemaVersion(QSqlDatabase& db, QString* error);
 // Applies the missing migrations; false with the reason when the file is not a journal of this
-// program, is newer than it, or cannot be written.
-bool MigrateJournal(QSqlDatabase& db, QString* error);
+// program, is newer than it, or cannot be written. A toVersion below the newest leaves the file
+// as an older program made it, so that bringing such files forward can be measured.
+bool MigrateJournal(QSqlDatabase& db, QString* error, int toVersion = kSchemaVersion);
 
 }  // namespace vexlon::records
