@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cctype>
 #include <functional>
-#include <regex>
 
 #include "cli_process.h"
 #include "pg_relay.h"
@@ -202,11 +202,23 @@ struct LeftForCentral {
 };
 
 LeftForCentral LeftIn(const std::string& err) {
-    static const std::regex told(
-        R"(vexlon-cli: (\d+) record\(s\) wait for the central database \(([\s\S]*)\); )"
-        R"(the next run with --records-url ships them\n$)");
-    std::smatch m;
-    if (std::regex_search(err, m, told)) return {std::stoi(m[1]), m[2]};
+    const std::string front = "vexlon-cli: ";
+    const std::string middle = " record(s) wait for the central database (";
+    const std::string back = "); the next run with --records-url ships them\n";
+    const std::size_t at = err.rfind(front);
+    const bool ends =
+        err.size() >= back.size() && err.compare(err.size() - back.size(), back.size(), back) == 0;
+    if (at != std::string::npos && ends) {
+        const std::size_t digits = at + front.size();
+        std::size_t end = digits;
+        while (end < err.size() && std::isdigit(static_cast<unsigned char>(err[end])))
+            ++end;
+        const std::size_t reason = end + middle.size();
+        if (end > digits && err.compare(end, middle.size(), middle) == 0 &&
+            reason <= err.size() - back.size())
+            return {std::stoi(err.substr(digits, end - digits)),
+                    err.substr(reason, err.size() - back.size() - reason)};
+    }
     return {err.find("central database") == std::string::npos ? 0 : -1, {}};
 }
 
