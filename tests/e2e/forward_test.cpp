@@ -163,23 +163,33 @@ TEST(Forwarding, ASerialNumberAnotherStationProgrammedIsReported) {
                   "|2|257");
 }
 
+// A station of one simulated unit whose records reach the test's server through a relay, with
+// runs recorded before it had a central database, so that its first batch holds several.
+class RelayedStation : public ::testing::Test {
+  protected:
+    PgServer pg;
+    PgRelay relay{pg.SocketFolder()};
+    SimProcess sim{{"--units", "1"}};
+    QTemporaryDir dir;
+
+    void RecordLocally(int runs) {
+        ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+        ASSERT_TRUE(relay.Running());
+        ASSERT_TRUE(sim.Ready());
+        ASSERT_TRUE(SaveImage(dir));
+        for (int run = 1; run <= runs; ++run) {
+            const CliRun r = RunCli(LineOneRun(sim, {}), dir.path());
+            ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
+        }
+    }
+};
+
 // The central database commits a batch, but its answer never reaches the station: the
 // forwarder must take the batch as failed, connect again and send it again, and the central key
 // keeps every record once.
-TEST(Forwarding, ABatchWhoseCommitAnswerWasLostIsSentAgainAndKeptOnce) {
-    PgServer pg;
-    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
-    PgRelay relay(pg.SocketFolder());
-    ASSERT_TRUE(relay.Running());
-    SimProcess sim({"--units", "1"});
-    ASSERT_TRUE(sim.Ready());
-    QTemporaryDir dir;
-    ASSERT_TRUE(SaveImage(dir));
-    // Runs recorded before the station had a central database: the lost batch holds several.
-    for (int run = 1; run <= 3; ++run) {
-        const CliRun r = RunCli(LineOneRun(sim, {}), dir.path());
-        ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
-    }
+TEST_F(RelayedStation, ABatchWhoseCommitAnswerWasLostIsSentAgainAndKeptOnce) {
+    RecordLocally(3);
+    if (HasFatalFailure()) return;
     relay.Arm(PgRelay::Fault::DropCommitAnswer);
     for (int run = 4; run <= 5; ++run) {
         const CliRun r = RunCli(LineOneRun(sim, relay.Url(pg.User())), dir.path());
@@ -226,20 +236,9 @@ LeftForCentral LeftIn(const std::string& err) {
 // a server that takes connections and never answers, one that stops answering in the middle of
 // a batch. Every run ends by itself and tells exactly what is left for the central database;
 // once the server answers again, the next run ships it all, each record once.
-TEST(Forwarding, RunsEndAndTellWhatWaitsWhateverTheServerDoesAndOnceItIsBackAllArriveOnce) {
-    PgServer pg;
-    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
-    PgRelay relay(pg.SocketFolder());
-    ASSERT_TRUE(relay.Running());
-    SimProcess sim({"--units", "1"});
-    ASSERT_TRUE(sim.Ready());
-    QTemporaryDir dir;
-    ASSERT_TRUE(SaveImage(dir));
-    // Runs recorded before the station had a central database: the cut batch holds several.
-    for (int run = 1; run <= 2; ++run) {
-        const CliRun r = RunCli(LineOneRun(sim, {}), dir.path());
-        ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
-    }
+TEST_F(RelayedStation, RunsEndAndTellWhatWaitsWhateverTheServerDoesAndOnceItIsBackAllArriveOnce) {
+    RecordLocally(2);
+    if (HasFatalFailure()) return;
     using Fault = PgRelay::Fault;
     struct Step {
         const char* what;
