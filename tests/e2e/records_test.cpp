@@ -241,8 +241,11 @@ TEST_F(Records, AKillInTheMiddleOfLoopedRunsKeepsEveryRecordAsReported) {
         EXPECT_EQ(journalRuns[r], runs.reported[r]) << "run " << r + 1;
         EXPECT_EQ(runs.reported[r].size(), 8u) << "run " << r + 1;
     }
-    // The killed run: good parts on channels of their own, at most one a channel.
-    ASSERT_EQ(journalRuns.size(), runs.reported.size() + 1);
+    // The killed run: good parts on channels of their own, at most one a channel. On a busy
+    // machine the count may be reached only once the next run has started, and that run may
+    // be killed before it has recorded anything.
+    ASSERT_LE(journalRuns.size(), runs.reported.size() + 1);
+    if (journalRuns.size() == runs.reported.size()) journalRuns.emplace_back();
     std::set<int> channels;
     for (const auto& [channel, result] : journalRuns.back()) {
         EXPECT_EQ(result, "ok");
