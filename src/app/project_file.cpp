@@ -200,6 +200,7 @@ void SavetoProjectFile1Click(Host& host) {
 }
 
 void SpdBtnLdPrjClick(Host& host) {
+    if (LoadRefusedWhileBusy(host)) return;
     const auto chosen =
         host.dialogs().OpenFile({kProjectOpenTitle, kProjectOpenFilter, 1, kProjectDefaultExt});
     if (chosen) LoadProject(host, chosen->path);
@@ -229,6 +230,7 @@ bool SaveProject(Host& host, const std::string& path, std::uint8_t modelCode) {
 }
 
 int LoadProject(Host& host, const std::string& path) {
+    if (LoadRefusedWhileBusy(host)) return kProjectRefusedBusy;
     host.log.AddInfoLine(Format("Load Tolvar Project file of \"%s\" at ", path.c_str()) +
                          host.clock().ShortDate());
     std::vector<std::uint8_t> bytes;

@@ -24,6 +24,7 @@ inline constexpr int kProjectBadEepTag = 15;
 inline constexpr int kProjectBadSum = 16;
 inline constexpr int kProjectBadLimits = 17;     // a size the job's buffers cannot hold
 inline constexpr int kProjectSettingsLost = 18;  // loaded, but not all settings could be applied
+inline constexpr int kProjectRefusedBusy = 19;   // not read: a channel was busy
 
 inline constexpr std::size_t kProjectHeaderSize = 354;
 inline constexpr std::size_t kProjectPadSize = 2049;

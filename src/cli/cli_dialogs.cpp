@@ -11,7 +11,8 @@ BoxAnswer CliDialogs::MessageBox(const std::string& text, BoxIcon icon, BoxButto
                        : icon == BoxIcon::Warning ? "warning"
                                                   : "note";
     if (!unprinted.count(text)) std::fprintf(stderr, "%s: %s\n", kind, text.c_str());
-    return buttons == BoxButtons::YesAbort ? BoxAnswer::Abort : BoxAnswer::Ok;
+    if (buttons == BoxButtons::YesAbort) return BoxAnswer::Abort;
+    return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
 }
 
 std::optional<FileDialogResult> CliDialogs::OpenFile(const FileDialogRequest& request) {

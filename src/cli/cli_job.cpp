@@ -48,6 +48,9 @@ int ChoosePart(Host& host, CliDialogs& dialogs, const std::string& name, std::st
 
 int LoadFiles(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string& error) {
     const std::size_t boxesBefore = dialogs.boxes.size();
+    // A script cannot be asked: what the window would ask about is decided here.
+    host.images.policy.outside = o.allowOutside ? LoadDoubt::kAccept : LoadDoubt::kRefuse;
+    host.images.policy.incomplete = LoadDoubt::kRefuse;
     if (!o.file.empty()) {
         dialogs.openPaths = {o.file};
         const std::string offset = o.binOffset.value_or("");
@@ -61,6 +64,8 @@ int LoadFiles(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string&
         if (!host.images.imageLoaded) {
             error = "the object file \"" + o.file + "\" was not loaded";
             if (dialogs.boxes.size() > boxesBefore) error += ": " + dialogs.boxes.back();
+            if (host.images.refusal == LoadRefusal::kOutside)
+                error += " (--allow-outside loads it without those bytes)";
             return kExitBadInput;
         }
     }

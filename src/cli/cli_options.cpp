@@ -130,6 +130,7 @@ void AddOptions(QCommandLineParser& parser) {
         parser.addOption(QCommandLineOption(name, {}, value));
     parser.addOption(QCommandLineOption("records-required"));
     parser.addOption(QCommandLineOption("no-records"));
+    parser.addOption(QCommandLineOption("allow-outside"));
 }
 
 // Takes the values over from a parser that has read the command line; false with the reason in
@@ -143,6 +144,7 @@ bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) 
         if (p.isSet(c.name) && !ReadCount(ToBytes(p.value(c.name)), c.name, o.*c.field, error))
             return false;
     if (p.isSet("bin-offset")) o.binOffset = ToBytes(p.value("bin-offset"));
+    o.allowOutside = p.isSet("allow-outside");
     if (p.isSet("start")) o.start = ToBytes(p.value("start"));
     if (p.isSet("length")) {
         int n = 0;
@@ -217,6 +219,7 @@ std::string CheckCombination(const CliOptions& o) {
     if (!o.file.empty() && o.chip.empty() && o.project.empty()) return "--file needs --chip";
     if (!o.nvm.empty() && o.chip.empty()) return "--nvm needs --chip";
     if (o.binOffset && o.file.empty()) return "--bin-offset needs --file";
+    if (o.allowOutside && o.file.empty()) return "--allow-outside needs --file";
     if (!o.out.empty() && o.command != "read-memory") return "--out goes with read-memory only";
     if (o.command == "read-memory" && o.out.empty()) return "read-memory needs --out FILE";
     if (o.command == "read-address" && (!o.start || !o.length))
@@ -273,7 +276,17 @@ Commands:
 
 Job:
   --project FILE        a project file, or
-  --chip NAME --file PATH [--bin-offset ADDR] [--nvm PATH]
+  --chip NAME --file PATH [--bin-offset ADDR] [--allow-outside] [--nvm PATH]
+      --file PATH       an object file (.hex, .s19, .bin); only its bytes inside the part's
+                        main flash reach the chips. A file with no byte inside, a file with
+                        some bytes outside (unless --allow-outside) and a HEX or S-record
+                        file that does not end in its end record are refused (exit 2)
+      --bin-offset ADDR the target address of a binary file's first byte (default: the
+                        part's first flash address), rounded down to a multiple of 16 (a
+                        line says so when it was not); it must lie in the part's main flash
+      --allow-outside   load a file some of whose bytes lie outside the part's main flash,
+                        without those bytes (a line counts them)
+      --nvm PATH        a data file for the part's data area; refused when it is larger
   --save-project FILE   write the job as a project file, as the window would; without a
                         COMMAND the job is only saved and no unit is looked for
 

@@ -34,6 +34,7 @@ struct CliOptions {
     std::string chip;
     std::string file;
     std::optional<std::string> binOffset;
+    bool allowOutside = false;  // take an object file without its bytes outside the main flash
     std::string nvm;
     std::string saveProject;
     std::string serialTable;

@@ -9,8 +9,8 @@
 namespace vexlon {
 
 enum class BoxIcon { Information, Warning, Error };
-enum class BoxButtons { Ok, YesAbort };
-enum class BoxAnswer { Ok, Yes, Abort };
+enum class BoxButtons { Ok, YesAbort, YesNo };
+enum class BoxAnswer { Ok, Yes, Abort, No };
 
 struct FileDialogRequest {
     std::string title;

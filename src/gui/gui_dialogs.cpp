@@ -21,6 +21,11 @@ BoxAnswer GuiDialogs::MessageBox(const std::string& text, BoxIcon icon, BoxButto
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::Abort);
         return box.exec() == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::Abort;
     }
+    if (buttons == BoxButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+    }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return BoxAnswer::Ok;

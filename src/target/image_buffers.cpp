@@ -7,6 +7,7 @@
 #include "app/host.h"
 #include "core/format.h"
 #include "core/number.h"
+#include "target/image_fit.h"
 #include "target/object_file.h"
 
 namespace vexlon {
@@ -36,19 +37,31 @@ FileKind KindOf(const std::string& path) {
     return FileKind::Unknown;
 }
 
-// A text-format file into a buffer whose index 0 is target address base.
-LoadResult ReadRecords(FileKind kind, const std::string& path, std::uint32_t base,
-                       std::uint8_t* buffer, std::size_t size) {
-    return kind == FileKind::IntelHex ? DoOpenFile_HEX32_Routine(path, base, buffer, size)
-                                      : DoOpenFile_SXx_Routine(path, base, buffer, size);
+// A file into a buffer whose index 0 is target address base, only what lies in the window;
+// a binary file from index atIndex.
+LoadResult ReadInto(FileKind kind, const std::string& path, std::uint32_t base,
+                    std::uint8_t* buffer, std::size_t size, std::size_t atIndex,
+                    const LoadWindow& window) {
+    if (kind == FileKind::Binary)
+        return DoOpenFile_BIN_Routine(path, base, buffer, size, atIndex, window);
+    return kind == FileKind::IntelHex ? DoOpenFile_HEX32_Routine(path, base, buffer, size, &window)
+                                      : DoOpenFile_SXx_Routine(path, base, buffer, size, &window);
 }
 
-// The operator learns of a refused file twice: a box now, and a line that stays in the log.
+// The operator learns of a refused file twice: a box now, and a line that stays in the log. An
+// operator who has just answered No to the file's question needs no second box.
 void RefuseFile(Host& host, const std::string& path, const std::string& reason,
-                const std::string& boxText = {}) {
+                const std::string& boxText = {}, bool box = true) {
     const std::string text = Format("File \"%s\" was not loaded: %s", path.c_str(), reason.c_str());
     host.log.AddInfoLine(text);
-    host.dialogs().MessageBox(boxText.empty() ? text : boxText, BoxIcon::Error, BoxButtons::Ok);
+    if (box)
+        host.dialogs().MessageBox(boxText.empty() ? text : boxText, BoxIcon::Error, BoxButtons::Ok);
+}
+
+std::string EndRecordOf(FileKind kind) {
+    if (kind == FileKind::IntelHex) return kHexEndRecord;
+    if (kind == FileKind::SRecord) return kSrecEndRecord;
+    return {};
 }
 
 void TellWarning(Host& host, const std::string& path, const LoadResult& result) {
@@ -95,8 +108,23 @@ std::uint8_t FillValue(const Host& host) {
     return host.chip.vendorGroup == 2 ? 0x00 : 0xFF;
 }
 
+bool LoadRefusedWhileBusy(Host& host) {
+    std::string busy;
+    for (int n = 1; n <= host.ch.ChannelCount && n <= kMaxChannels; ++n)
+        if (host.ch[n].Busy) busy += (busy.empty() ? "" : ", ") + std::to_string(n);
+    if (busy.empty()) return false;
+    const std::string text = Format(
+        "Nothing was loaded: channel %s %s busy, and a file loaded now would change the image "
+        "under the running operation. Load it once every channel has finished.",
+        busy.c_str(), busy.find(',') == std::string::npos ? "is" : "are");
+    host.images.refusal = LoadRefusal::kBusy;
+    host.log.AddInfoLine(text);
+    host.dialogs().MessageBox(text, BoxIcon::Error, BoxButtons::Ok);
+    return true;
+}
+
 void FileOpenBtnClick(Host& host) {
-    if (!ChipChosen(host)) return;
+    if (!ChipChosen(host) || LoadRefusedWhileBusy(host)) return;
     const auto path = AskObjectFile(host);
     if (!path) return;
     host.log.AddInfoLine(Format("File \"%s\" has been loaded!", path->c_str()));
@@ -117,7 +145,7 @@ void FileOpenBtnClick(Host& host) {
 }
 
 void SpdBtnLoadMoreClick(Host& host) {
-    if (!ChipChosen(host)) return;
+    if (!ChipChosen(host) || LoadRefusedWhileBusy(host)) return;
     const auto path = AskObjectFile(host);
     if (!path) return;
     host.log.AddInfoLine(Format("File \"%s\" has been loaded!", path->c_str()));
@@ -131,6 +159,7 @@ void SpdBtnLoadMoreClick(Host& host) {
 bool LoadObjectFile(Host& host, const std::string& path) {
     ImageStore& img = host.images;
     const SelectedChip& chip = host.chip;
+    img.refusal = LoadRefusal::kUnreadable;
     const FileKind kind = KindOf(path);
     if (kind == FileKind::Unknown) {
         RefuseFile(host, path, kNoLoader);
@@ -138,19 +167,21 @@ bool LoadObjectFile(Host& host, const std::string& path) {
     }
     if (kind == FileKind::Binary && !PlaceBinary(host, path)) return false;
 
-    const LoadResult result =
-        kind == FileKind::Binary
-            ? DoOpenFile_BIN_Routine(path, img.image.data(), img.image.size(), img.binOffset)
-            : ReadRecords(kind, path, chip.flashStart, img.image.data(), img.image.size());
+    FitVerdict verdict;
+    const LoadWindow window = MainFlashWindow(host, path, EndRecordOf(kind), &verdict);
+    const LoadResult result = ReadInto(kind, path, chip.flashStart, img.image.data(),
+                                       img.image.size(), img.binOffset, window);
     if (!result.ok) {
-        RefuseFile(host, path, result.error);
+        if (verdict.refusal != LoadRefusal::kNone) img.refusal = verdict.refusal;
+        RefuseFile(host, path, result.error, {}, !verdict.operatorDeclined);
         return false;
     }
+    img.refusal = LoadRefusal::kNone;
     TellWarning(host, path, result);
 
     img.imageLoaded = true;
     if (kind == FileKind::Binary) {
-        img.fileLow = chip.flashStart + img.binOffset;
+        img.fileLow = chip.flashStart + result.low;
         img.fileHigh = img.fileLow + result.high;
     } else {
         img.fileLow = result.low;
@@ -178,20 +209,27 @@ void FormOfsAddrBitBtn1Click(Host& host) {
     } else {
         const std::int64_t address = *number.value & ~std::int64_t{0xF};
         const std::int64_t start = host.chip.flashStart;
-        if (address < start || address - start >= static_cast<std::int64_t>(kImageBufferSize))
-            form.refusal =
-                Format("the placement address %s lies outside the image (0x%08x to 0x%08x)",
-                       form.EditOfsAddr.text.c_str(), host.chip.flashStart,
-                       static_cast<unsigned>(host.chip.flashStart + kImageBufferSize - 1));
-        else
+        if (address < start || address > std::int64_t{host.chip.flashEnd} ||
+            address - start >= static_cast<std::int64_t>(kImageBufferSize)) {
+            form.refusal = Format(
+                "the placement address %s lies outside the part's main flash (0x%08X..0x%08X)",
+                form.EditOfsAddr.text.c_str(), host.chip.flashStart, host.chip.flashEnd);
+        } else {
             host.images.binOffset = static_cast<std::uint32_t>(address - start);
+            if (address != *number.value)
+                host.log.AddInfoLine(Format(
+                    "The placement address %s was rounded down to 0x%08llX, a multiple of 16",
+                    form.EditOfsAddr.text.c_str(), static_cast<unsigned long long>(address)));
+        }
     }
     form.modalResult = form.refusal.empty() ? ModalForm::Result::Ok : ModalForm::Result::Cancel;
 }
 
 void LoadNVMDataFile1Click(Host& host) {
+    if (LoadRefusedWhileBusy(host)) return;
     const auto path = AskObjectFile(host);
     if (!path) return;
+    host.images.refusal = LoadRefusal::kUnreadable;
     const FileKind kind = KindOf(*path);
     if (kind == FileKind::Unknown) {
         RefuseFile(host, *path, kNoLoader);
@@ -200,14 +238,25 @@ void LoadNVMDataFile1Click(Host& host) {
     // Read aside: a cancelled or refused file must not leave an erased data area behind, which
     // the next download would program into every chip.
     std::vector<std::uint8_t> data(kNvmBufferSize, 0xFF);
-    const LoadResult result =
-        kind == FileKind::Binary
-            ? DoOpenFile_BIN_Routine(*path, data.data(), data.size())
-            : ReadRecords(kind, *path, host.chip.flashStart, data.data(), data.size());
+    FitVerdict verdict;
+    LoadResult result;
+    if (host.chip.eepSize == 0) {
+        // No data area to measure against (no part yet): the buffer is the only bound.
+        result =
+            kind == FileKind::Binary ? DoOpenFile_BIN_Routine(*path, data.data(), data.size())
+            : kind == FileKind::IntelHex
+                ? DoOpenFile_HEX32_Routine(*path, host.chip.flashStart, data.data(), data.size())
+                : DoOpenFile_SXx_Routine(*path, host.chip.flashStart, data.data(), data.size());
+    } else {
+        const LoadWindow window = DataAreaWindow(host, *path, EndRecordOf(kind), &verdict);
+        result = ReadInto(kind, *path, host.chip.flashStart, data.data(), data.size(), 0, window);
+    }
     if (!result.ok) {
-        RefuseFile(host, *path, result.error);
+        if (verdict.refusal != LoadRefusal::kNone) host.images.refusal = verdict.refusal;
+        RefuseFile(host, *path, result.error, {}, !verdict.operatorDeclined);
         return;
     }
+    host.images.refusal = LoadRefusal::kNone;
     std::copy(data.begin(), data.end(), host.images.nvm.begin());
     TellWarning(host, *path, result);
     ShowNvm(host);

@@ -25,6 +25,10 @@ inline constexpr const char* kSaveFileDefaultExt = "*.bin";
 // The value a new object file starts from: 0x00 for the FG family, 0xFF otherwise.
 std::uint8_t FillValue(const Host& host);
 
+// While any channel is busy, no file may change the image under its running operation: true,
+// with a box and a line, when a channel is busy.
+bool LoadRefusedWhileBusy(Host& host);
+
 // "&加载数据": the first object file, loaded over a fresh fill.
 void FileOpenBtnClick(Host& host);
 // "加载更多数据": a further object file merged into the image.
@@ -34,9 +38,9 @@ void SpdBtnLoadMoreClick(Host& host);
 bool LoadObjectFile(Host& host, const std::string& path);
 
 // The BIN placement dialog: the field opens at flashStart; OK takes the typed target address,
-// rounded down to 16, as binOffset from flashStart. An address that is not a number or that
-// lies outside the image buffer is not taken: OK then closes with Cancel and leaves the reason
-// in the form's refusal.
+// rounded down to 16 (said in a line when it was not a multiple), as binOffset from flashStart.
+// An address that is not a number or that lies outside the part's main flash is not taken: OK
+// then closes with Cancel and leaves the reason in the form's refusal.
 void FormOfsAddrShow(Host& host);
 void FormOfsAddrBitBtn1Click(Host& host);
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,22 +18,49 @@ struct LoadResult {
     std::uint32_t low = 0;   // HEX/S-record: lowest data address; binary: index of the first byte
     std::uint32_t high = 0;  // HEX/S-record: highest data address; binary: offset of the last
                              // byte written, counted from the first
+    // With a window, low and high are those of the bytes placed, inside it.
 };
 
-// Every data byte of the file goes to buffer[address - base].
+// What a checked file holds, told before any byte of it is placed.
+struct FileExtent {
+    std::uint32_t low = 0;     // lowest data address
+    std::uint32_t high = 0;    // highest data address
+    std::uint64_t bytes = 0;   // data bytes, each address counted once
+    std::uint64_t inside = 0;  // of them, those inside the load window
+    bool complete = true;      // a record file ends in its end record (or a count record)
+    std::size_t lastLine = 0;  // the number of the last line read
+};
+
+// The addresses a load may fill. Bytes outside are counted and never placed, so that a file is
+// never cut without the caller knowing. judge sees the extent before a byte is placed: an empty
+// answer places the file, any other refuses it with that reason and leaves the buffer as it was.
+struct LoadWindow {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::function<std::string(const FileExtent&)> judge;
+};
+
+// Every data byte of the file goes to buffer[address - base]. Without a window, data outside the
+// buffer refuse the file; with one, only bytes inside the window (and the buffer) are placed.
 LoadResult DoOpenFile_HEX32_Routine(const std::string& path, std::uint32_t base,
-                                    std::uint8_t* buffer, std::size_t bufferSize);
+                                    std::uint8_t* buffer, std::size_t bufferSize,
+                                    const LoadWindow* window = nullptr);
 LoadResult DoOpenFile_SXx_Routine(const std::string& path, std::uint32_t base, std::uint8_t* buffer,
-                                  std::size_t bufferSize);
+                                  std::size_t bufferSize, const LoadWindow* window = nullptr);
 // The file's bytes go to buffer[atIndex ..].
 LoadResult DoOpenFile_BIN_Routine(const std::string& path, std::uint8_t* buffer,
                                   std::size_t bufferSize, std::size_t atIndex = 0);
+// The same with buffer index 0 at target address base: only the bytes inside the window are
+// placed, the judge deciding first.
+LoadResult DoOpenFile_BIN_Routine(const std::string& path, std::uint32_t base, std::uint8_t* buffer,
+                                  std::size_t bufferSize, std::size_t atIndex,
+                                  const LoadWindow& window);
 
 // The same parsers over text already in memory (fuzzing, tests).
 LoadResult ParseIntelHex(std::string_view text, std::uint32_t base, std::uint8_t* buffer,
-                         std::size_t bufferSize);
+                         std::size_t bufferSize, const LoadWindow* window = nullptr);
 LoadResult ParseSRecord(std::string_view text, std::uint32_t base, std::uint8_t* buffer,
-                        std::size_t bufferSize);
+                        std::size_t bufferSize, const LoadWindow* window = nullptr);
 
 // buffer[0 .. lastIndex] := fill.
 void InitialDataBuffer(std::uint8_t* buffer, std::size_t lastIndex, std::uint8_t fill);

@@ -7,8 +7,8 @@
 // its last 8 bytes at segment * 16 + 0. This is the 8086 addressing the 02 record stands for,
 // and what srec_cat does. The later of the two record kinds decides.
 //
-// A file without an end-of-file record is accepted with a warning: several tools leave the
-// record out, and a file cut in the middle of a line is refused anyway.
+// A file without an end-of-file record is read with a warning, and its caller told, as it may
+// have been cut at a line's end; a file cut in the middle of a line is refused anyway.
 #include <algorithm>
 #include <string>
 
@@ -77,10 +77,12 @@ struct HexState {
     objfile::SpanList spans;
     HexAddressing addressing;
     std::size_t endLine = 0;
+    std::size_t lastLine = 0;
 };
 
 // Checks and takes one line; the reason it is refused otherwise.
 std::string TakeLine(std::string_view line, std::size_t n, RawRecord& record, HexState& state) {
+    state.lastLine = n;
     if (state.endLine != 0)
         return Format("record after the end-of-file record of line %zu", state.endLine);
     if (line[0] != ':') return "record does not start with ':'";
@@ -124,7 +126,7 @@ std::string TakeLine(std::string_view line, std::size_t n, RawRecord& record, He
 }  // namespace
 
 LoadResult ParseIntelHex(std::string_view text, std::uint32_t base, std::uint8_t* buffer,
-                         std::size_t bufferSize) {
+                         std::size_t bufferSize, const LoadWindow* window) {
     if (text.empty()) return Refused("the file is empty");
     if (text.size() > objfile::kMaxTextFileSize) return Refused(objfile::kTextTooLarge);
     HexState state(text);
@@ -133,16 +135,21 @@ LoadResult ParseIntelHex(std::string_view text, std::uint32_t base, std::uint8_t
             return TakeLine(line, n, record, state);
         });
     if (!error.empty()) return Refused(error);
-    LoadResult result = state.spans.Place(base, buffer, bufferSize);
+    FileExtent extent;
+    extent.complete = state.endLine != 0;
+    extent.lastLine = state.lastLine;
+    LoadResult result = state.spans.Place(base, buffer, bufferSize, window, extent);
     if (result.ok && state.endLine == 0)
         result.warning = "the file has no end-of-file record (type 01); it may be incomplete";
     return result;
 }
 
 LoadResult DoOpenFile_HEX32_Routine(const std::string& path, std::uint32_t base,
-                                    std::uint8_t* buffer, std::size_t bufferSize) {
-    return objfile::LoadTextFile(
-        path, [&](std::string_view text) { return ParseIntelHex(text, base, buffer, bufferSize); });
+                                    std::uint8_t* buffer, std::size_t bufferSize,
+                                    const LoadWindow* window) {
+    return objfile::LoadTextFile(path, [&](std::string_view text) {
+        return ParseIntelHex(text, base, buffer, bufferSize, window);
+    });
 }
 
 }  // namespace vexlon

@@ -123,10 +123,63 @@ bool SpanList::CheckOverlaps(LoadResult* result) {
     return true;
 }
 
-LoadResult SpanList::Place(std::uint32_t base, std::uint8_t* buffer, std::size_t bufferSize) {
+// Walks the spans in address order (CheckOverlaps sorted them), counting every address once.
+void SpanList::Measure(std::uint64_t first, std::uint64_t last, FileExtent* extent) const {
+    std::uint64_t covered = 0;  // every address below it has been counted
+    extent->low = spans_.front().address;
+    for (const Span& s : spans_) {
+        const std::uint64_t start = std::max<std::uint64_t>(s.address, covered);
+        const std::uint64_t end = std::uint64_t{s.address} + s.size;
+        if (end <= start) continue;
+        extent->bytes += end - start;
+        const std::uint64_t in = std::max(start, first);
+        const std::uint64_t out = std::min(end, last + 1);
+        if (out > in) extent->inside += out - in;
+        covered = end;
+    }
+    extent->high = static_cast<std::uint32_t>(covered - 1);
+}
+
+LoadResult SpanList::PlaceInside(std::uint32_t base, std::uint8_t* buffer, std::uint64_t first,
+                                 std::uint64_t last) const {
+    LoadResult result;
+    std::uint64_t low = last + 1;
+    std::uint64_t high = 0;
+    std::array<std::uint8_t, kMaxRecordBytes> data;
+    for (const Span& s : spans_) {
+        const std::uint64_t from = std::max<std::uint64_t>(s.address, first);
+        const std::uint64_t to =
+            std::min<std::uint64_t>(std::uint64_t{s.address} + s.size - 1, last);
+        if (to < from) continue;
+        Decode(s, data.data());
+        std::copy(data.data() + (from - s.address), data.data() + (to - s.address) + 1,
+                  buffer + (from - base));
+        low = std::min(low, from);
+        high = std::max(high, to);
+    }
+    result.ok = true;
+    result.low = static_cast<std::uint32_t>(low);
+    result.high = static_cast<std::uint32_t>(high);
+    return result;
+}
+
+LoadResult SpanList::Place(std::uint32_t base, std::uint8_t* buffer, std::size_t bufferSize,
+                           const LoadWindow* window, FileExtent extent) {
     if (spans_.empty()) return Refused("the file holds no data records");
     LoadResult result;
-    if (!CheckBounds(base, bufferSize, &result) || !CheckOverlaps(&result)) return result;
+    if (window == nullptr && !CheckBounds(base, bufferSize, &result)) return result;
+    if (!CheckOverlaps(&result)) return result;
+    if (window != nullptr) {
+        // The window never reaches past the buffer, whatever the caller asked for.
+        const std::uint64_t first = std::max<std::uint64_t>(window->first, base);
+        const std::uint64_t last =
+            std::min<std::uint64_t>(window->last, std::uint64_t{base} + bufferSize - 1);
+        Measure(first, last, &extent);
+        if (window->judge)
+            if (std::string why = window->judge(extent); !why.empty()) return Refused(why);
+        if (extent.inside == 0) return Refused("no byte of the file lies inside the window");
+        return PlaceInside(base, buffer, first, last);
+    }
     std::uint32_t low = spans_.front().address;
     std::uint64_t high = 0;
     for (const Span& s : spans_) {

@@ -31,7 +31,11 @@ class SpanList {
 
     // Checks every span against the buffer (buffer[address - base], bufferSize bytes) and
     // checks that overlapping spans agree; then decodes them into it and reports the range.
-    LoadResult Place(std::uint32_t base, std::uint8_t* buffer, std::size_t bufferSize);
+    // With a window, spans are checked against it instead: the bytes outside are counted, the
+    // judge is asked, and only the bytes inside are placed. extent brings what the parser knows
+    // (complete, lastLine).
+    LoadResult Place(std::uint32_t base, std::uint8_t* buffer, std::size_t bufferSize,
+                     const LoadWindow* window = nullptr, FileExtent extent = {});
 
   private:
     struct Span {
@@ -44,6 +48,9 @@ class SpanList {
     void Decode(const Span& s, std::uint8_t* out) const;
     bool CheckBounds(std::uint32_t base, std::size_t bufferSize, LoadResult* result) const;
     bool CheckOverlaps(LoadResult* result);
+    void Measure(std::uint64_t first, std::uint64_t last, FileExtent* extent) const;
+    LoadResult PlaceInside(std::uint32_t base, std::uint8_t* buffer, std::uint64_t first,
+                           std::uint64_t last) const;
     std::string ConflictError(std::size_t i, std::uint64_t at, unsigned byte,
                               unsigned earlierByte) const;
 

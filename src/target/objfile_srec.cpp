@@ -1,8 +1,9 @@
 // Motorola S-record: S0 header, S1/S2/S3 data with 16/24/32-bit addresses, S5/S6 counts of the
 // data records before them, S7/S8/S9 end records. S4 is reserved and refused.
 //
-// A file without an end record is accepted with a warning: tools leave it out when there is no
-// start address to give, and a file cut in the middle of a line is refused anyway.
+// A file is complete when it ends in an end record or in a count record (srec_cat writes S5 and
+// no S9). One that ends otherwise is read with a warning, and its caller told, as it may have
+// been cut at a line's end; a file cut in the middle of a line is refused anyway.
 #include <string>
 
 #include "core/format.h"
@@ -29,6 +30,8 @@ struct SrecState {
     objfile::SpanList spans;
     std::size_t dataRecords = 0;
     std::size_t endLine = 0;
+    std::size_t lastLine = 0;
+    bool endsInCount = false;  // the last record read is a count record
 };
 
 // Takes one checked record; the reason it is refused otherwise.
@@ -44,6 +47,7 @@ std::string TakeRecord(unsigned type, const RawRecord& record, std::string_view 
     for (std::size_t i = 0; i < width; ++i)
         address = (address << 8) | bytes[1 + i];
     const std::size_t size = count - width - 1;
+    state.endsInCount = type == 5 || type == 6;
     if (type >= 1 && type <= 3) {
         // The data digits follow "Sn", the count and the address.
         if (!state.spans.Add(address, line.data() + 4 + 2 * width, size, n))
@@ -63,6 +67,7 @@ std::string TakeRecord(unsigned type, const RawRecord& record, std::string_view 
 
 // Checks and takes one line; the reason it is refused otherwise.
 std::string TakeLine(std::string_view line, std::size_t n, RawRecord& record, SrecState& state) {
+    state.lastLine = n;
     if (state.endLine != 0) return Format("record after the end record of line %zu", state.endLine);
     if (line[0] != 'S') return "record does not start with 'S'";
     if (line.size() < 2 || line[1] < '0' || line[1] > '9' || line[1] == '4')
@@ -83,7 +88,7 @@ std::string TakeLine(std::string_view line, std::size_t n, RawRecord& record, Sr
 }  // namespace
 
 LoadResult ParseSRecord(std::string_view text, std::uint32_t base, std::uint8_t* buffer,
-                        std::size_t bufferSize) {
+                        std::size_t bufferSize, const LoadWindow* window) {
     if (text.empty()) return Refused("the file is empty");
     if (text.size() > objfile::kMaxTextFileSize) return Refused(objfile::kTextTooLarge);
     SrecState state(text);
@@ -92,16 +97,22 @@ LoadResult ParseSRecord(std::string_view text, std::uint32_t base, std::uint8_t*
             return TakeLine(line, n, record, state);
         });
     if (!error.empty()) return Refused(error);
-    LoadResult result = state.spans.Place(base, buffer, bufferSize);
-    if (result.ok && state.endLine == 0)
-        result.warning = "the file has no end record (S7, S8 or S9); it may be incomplete";
+    FileExtent extent;
+    extent.complete = state.endLine != 0 || state.endsInCount;
+    extent.lastLine = state.lastLine;
+    LoadResult result = state.spans.Place(base, buffer, bufferSize, window, extent);
+    if (result.ok && !extent.complete)
+        result.warning =
+            "the file has no end record (S7, S8 or S9) nor a count record at its end; it may be "
+            "incomplete";
     return result;
 }
 
 LoadResult DoOpenFile_SXx_Routine(const std::string& path, std::uint32_t base, std::uint8_t* buffer,
-                                  std::size_t bufferSize) {
-    return objfile::LoadTextFile(
-        path, [&](std::string_view text) { return ParseSRecord(text, base, buffer, bufferSize); });
+                                  std::size_t bufferSize, const LoadWindow* window) {
+    return objfile::LoadTextFile(path, [&](std::string_view text) {
+        return ParseSRecord(text, base, buffer, bufferSize, window);
+    });
 }
 
 }  // namespace vexlon

@@ -46,11 +46,40 @@ void SaveAndReload(const std::vector<std::uint8_t>& loaded, const LoadResult& fi
                 objfile::ReadStatus::kOk,
             "a saved file could not be read");
     std::vector<std::uint8_t>& again = Buffer(1);
-    const LoadResult second = parse(text, base, again.data(), again.size());
+    const LoadResult second = parse(text, base, again.data(), again.size(), nullptr);
     Require(second.ok, "a saved file was refused");
     Require(second.warning.empty(), "a saved file lacks its end record");
     Require(second.low == first.low && second.high == first.high, "the range changed");
     Require(again == loaded, "the bytes changed on the way through a file");
+}
+
+// Through a window in the middle of the buffer: the judge sees counts that add up, and nothing
+// outside the window changes.
+void CheckWindow(std::string_view text, std::uint32_t base, Parser parse) {
+    const std::uint32_t first = base + kBufferSize / 4;
+    const std::uint32_t last = first + kBufferSize / 2 - 1;
+    FileExtent seen;
+    bool judged = false;
+    const LoadWindow window{first, last, [&](const FileExtent& e) {
+                                seen = e;
+                                judged = true;
+                                return std::string();
+                            }};
+    std::vector<std::uint8_t>& buffer = Buffer(1);
+    const LoadResult result = parse(text, base, buffer.data(), buffer.size(), &window);
+    if (judged)
+        Require(seen.inside <= seen.bytes && seen.low <= seen.high &&
+                    seen.bytes <= std::uint64_t{seen.high} - seen.low + 1,
+                "the judge was told counts that do not add up");
+    const std::size_t from = first - base;
+    const std::size_t to = last - base + 1;
+    static const std::vector<std::uint8_t> fill(kBufferSize, kFill);
+    Require(std::memcmp(buffer.data(), fill.data(), from) == 0 &&
+                std::memcmp(buffer.data() + to, fill.data(), kBufferSize - to) == 0,
+            "a load through a window wrote outside it");
+    if (result.ok)
+        Require(first <= result.low && result.low <= result.high && result.high <= last,
+                "the placed range lies outside the window");
 }
 
 }  // namespace
@@ -58,7 +87,8 @@ void SaveAndReload(const std::vector<std::uint8_t>& loaded, const LoadResult& fi
 void CheckRoundTrip(std::string_view text, Parser parse) {
     for (const std::uint32_t base : kBases) {
         std::vector<std::uint8_t>& buffer = Buffer(0);
-        const LoadResult result = parse(text, base, buffer.data(), buffer.size());
+        const LoadResult result = parse(text, base, buffer.data(), buffer.size(), nullptr);
+        CheckWindow(text, base, parse);
         if (!result.ok) {
             Require(!result.error.empty(), "a refusal without a reason");
             Require(Untouched(buffer), "a refused file wrote into the buffer");

@@ -14,6 +14,7 @@
 
 #include "channel/channel_state.h"
 #include "real_window.h"
+#include "target/object_file.h"
 
 namespace vexlon {
 namespace {
@@ -108,6 +109,46 @@ TEST_F(Dialogs, BinPlacementClosedWithoutOkLoadsNothingAndSaysSo) {
     ASSERT_TRUE(driver.Done());
     EXPECT_FALSE(f.h().images.imageLoaded);
     EXPECT_TRUE(MemoHas("was not loaded: the placement dialog was closed without OK"));
+}
+
+// A file reaching beyond the part's flash is asked about in a Yes/No box: No loads nothing, Yes
+// loads the bytes inside and says how many were left out.
+TEST_F(Dialogs, AFileReachingBeyondTheFlashIsAskedAbout) {
+    Show(1);
+    ChoosePart("RadioButtonFG", 1);
+    const std::uint32_t from = f.h().chip.flashEnd - 7;
+    const std::vector<std::uint8_t> data(16, 0xA5);
+    const std::string hex = dir / "app.hex";
+    ASSERT_TRUE(SavInOffstBinaryToHexFileRT(hex, data.data(), from, from, from + 15));
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        f.gui.openAnswers.push_back(FileDialogResult{hex, 5});
+        driver.Then("QMessageBox", [answer](QWidget* b) {
+            auto* box = static_cast<QMessageBox*>(b);
+            EXPECT_TRUE(box->text().contains("8 of its 16 bytes lie outside it"))
+                << box->text().toStdString();
+            ASSERT_NE(box->button(QMessageBox::No), nullptr);
+            DialogDriver::Click(box->button(answer));
+        });
+        DialogDriver::Click(Find<QToolButton>("SpdBtnOpen"));
+        ASSERT_TRUE(driver.Done());
+        EXPECT_EQ(f.h().images.imageLoaded, answer == QMessageBox::Yes);
+    }
+    EXPECT_TRUE(MemoHas("was not loaded: 8 of its 16 bytes"));
+    EXPECT_TRUE(MemoHas("8 bytes outside the part's main flash"));
+    EXPECT_EQ(f.h().images.image[f.h().chip.flashEnd - f.h().chip.flashStart], 0xA5);
+}
+
+TEST_F(Dialogs, NoFileIsLoadedWhileAChannelIsBusy) {
+    Show(2);
+    ChoosePart("RadioButtonFG", 1);
+    f.h().ch[2].Busy = 1;
+    driver.ThenBox(QMessageBox::Ok);
+    DialogDriver::Click(Find<QToolButton>("SpdBtnOpen"));
+    ASSERT_TRUE(driver.Done());
+    EXPECT_TRUE(driver.seen().back().text.contains("channel 2 is busy"))
+        << driver.seen().back().text.toStdString();
+    EXPECT_TRUE(MemoHas("Nothing was loaded: channel 2 is busy"));
+    EXPECT_FALSE(f.h().images.imageLoaded);
 }
 
 class SerialConstant : public Dialogs {

@@ -38,7 +38,7 @@ BoxAnswer FakeDialogs::MessageBox(const std::string& text, BoxIcon icon, BoxButt
     if (onBox) onBox(boxes.back());
     if (clock && boxOpenMs) clock->Wait(boxOpenMs);
     if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
-    if (answers.empty()) return BoxAnswer::Abort;
+    if (answers.empty()) return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Abort;
     BoxAnswer a = answers.front();
     answers.pop_front();
     return a;

@@ -66,7 +66,8 @@ struct BoxRecord {
 class FakeDialogs : public Dialogs {
   public:
     std::vector<BoxRecord> boxes;
-    std::deque<BoxAnswer> answers;  // answers for Yes/Abort boxes; Abort when empty
+    std::deque<BoxAnswer>
+        answers;  // answers for Yes/Abort and Yes/No boxes; Abort or No when empty
     std::deque<std::optional<FileDialogResult>> openAnswers;
     std::deque<std::optional<FileDialogResult>> saveAnswers;
     std::vector<FileDialogRequest> openRequests;

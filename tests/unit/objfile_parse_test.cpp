@@ -74,17 +74,74 @@ TEST(ObjectFileText, HexVariantsGiveTheSameImage) {
     }
 }
 
-TEST(ObjectFileText, MissingEndRecordIsAcceptedWithAWarning) {
+// A file without its end record may have been cut at a line's end: the parser reads it, warns,
+// and tells its caller. An S-record file that ends in its count record is complete.
+TEST(ObjectFileText, MissingEndRecordIsReadWithAWarning) {
+    struct Case {
+        const char* what;
+        bool hex;
+        std::string text;
+        bool complete;
+        std::size_t lastLine;
+    } cases[] = {
+        {"HEX without 01", true, HexRecord(0, 0x120, {1, 2}) + "\n\n", false, 1},
+        {"S-record ending in S5", false, SRecord(1, 0x130, 2, {3, 4}) + SRecord(5, 1, 2, {}), true,
+         2},
+        {"S-record with data after S5", false,
+         SRecord(1, 0x130, 2, {3, 4}) + SRecord(5, 1, 2, {}) + SRecord(1, 0x140, 2, {5}), false, 3},
+        {"S-record without S5 or S9", false, SRecord(1, 0x130, 2, {3, 4}), false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto buffer = Pattern();
+        FileExtent seen;
+        LoadWindow window{kBase, kBase + kSize - 1, [&seen](const FileExtent& e) {
+                              seen = e;
+                              return std::string();
+                          }};
+        const LoadResult r = c.hex ? ParseIntelHex(c.text, kBase, buffer.data(), kSize, &window)
+                                   : ParseSRecord(c.text, kBase, buffer.data(), kSize, &window);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(seen.complete, c.complete);
+        EXPECT_EQ(seen.lastLine, c.lastLine);
+        EXPECT_EQ(r.warning.empty(), c.complete) << r.warning;
+    }
+}
+
+// With a window, only the bytes inside it are placed and the judge sees them counted first,
+// each address once however the records overlap; a refusal leaves the buffer untouched.
+TEST(ObjectFileText, AWindowPlacesOnlyWhatLiesInsideIt) {
+    const std::string text = HexRecord(0, 0x0F8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) +
+                             HexRecord(0, 0x100, {9, 10, 11, 12}) +
+                             HexRecord(0, 0x1FE, {20, 21, 22, 23}) + HexRecord(1, 0, {});
+    FileExtent seen;
+    std::string answer;
+    LoadWindow window{0x100, 0x1FF, [&](const FileExtent& e) {
+                          seen = e;
+                          return answer;
+                      }};
     auto buffer = Pattern();
-    LoadResult r = ParseIntelHex(HexRecord(0, 0x120, {1, 2}), kBase, buffer.data(), buffer.size());
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_NE(r.warning.find("no end-of-file record"), std::string::npos);
-    EXPECT_EQ(buffer[0x21], 2);
-    r = ParseSRecord(SRecord(1, 0x130, 2, {3, 4}) + SRecord(5, 1, 2, {}), kBase, buffer.data(),
-                     buffer.size());
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_NE(r.warning.find("no end record"), std::string::npos);
-    EXPECT_EQ(buffer[0x31], 4);
+    answer = "no";
+    const LoadResult refused = ParseIntelHex(text, kBase, buffer.data(), kSize, &window);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "no");
+    EXPECT_EQ(buffer, Pattern());
+    EXPECT_EQ(seen.bytes, 16u);
+    EXPECT_EQ(seen.inside, 6u);
+    EXPECT_EQ(seen.low, 0x0F8u);
+    EXPECT_EQ(seen.high, 0x201u);
+
+    answer.clear();
+    const LoadResult placed = ParseIntelHex(text, kBase, buffer.data(), kSize, &window);
+    ASSERT_TRUE(placed.ok) << placed.error;
+    auto expected = Pattern();
+    for (int i = 0; i < 4; ++i)
+        expected[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(9 + i);
+    expected[0xFE] = 20;
+    expected[0xFF] = 21;
+    EXPECT_EQ(buffer, expected);
+    EXPECT_EQ(placed.low, 0x100u);
+    EXPECT_EQ(placed.high, 0x1FFu);
 }
 
 // The three address widths place the same bytes, each with its own end record.

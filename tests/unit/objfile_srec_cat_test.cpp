@@ -124,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0x08000000, 0x20000}, {0x08180001, 0x8000}, {0x083FFFF0, 16}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(SrecCatFiles, EndRecordMissingOnlyWarns) {
+TEST(SrecCatFiles, ACountRecordAtTheEndMakesTheFileComplete) {
     if (!test::HaveSrecCat()) GTEST_SKIP() << "srec_cat cannot be run here";
-    // srec_cat writes no S9 when it has no start address to give.
+    // srec_cat writes no S9 when it has no start address to give, but an S5 count record.
     test::TempDir dir;
     const std::string bin = dir / "data.bin";
     const std::string file = dir / "data.s19";
@@ -135,7 +135,7 @@ TEST(SrecCatFiles, EndRecordMissingOnlyWarns) {
     std::vector<std::uint8_t> buffer(256);
     const LoadResult r = DoOpenFile_SXx_Routine(file, 0, buffer.data(), buffer.size());
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_NE(r.warning.find("no end record"), std::string::npos);
+    EXPECT_EQ(r.warning, "");
 }
 
 // A segment record's data wrap within their 64 KB, as srec_cat reads them.

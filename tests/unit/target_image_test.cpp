@@ -254,7 +254,7 @@ std::vector<RefusalCase> RefusalCases() {
         {"record below the flash", "CPT2816QN24-A1 ", "low.s19", test::SRecords(0x07FFFFF0, {1}),
          std::nullopt, ""},
         {"record straddles the image end", "CPT2816QN24-A1 ", "end.hex",
-         test::IntelHex(0x083FFFFE, {1, 2, 3, 4}), std::nullopt, "beyond the end of the buffer"},
+         test::IntelHex(0x083FFFFE, {1, 2, 3, 4}), std::nullopt, "outside the part's main flash"},
         {"empty text file", "CPT2816QN24-A1 ", "empty.s19", "", std::nullopt, "the file is empty"},
         {"empty binary", "LKS32MC088R8Tx", "empty.bin", "", "0x100", "the file is empty"},
         {"placement not a number", "LKS32MC088R8Tx", "a.bin", "abc", "0x8000Q",
@@ -352,6 +352,7 @@ TEST(ImageBuffers, LoaderWarningIsLogged) {
     const LoadResult expected = ParseIntelHex(text, 0x08000000, scratch.data(), scratch.size());
     ASSERT_TRUE(expected.ok);
     ASSERT_FALSE(expected.warning.empty());
+    fx.dialogs.answers.push_back(BoxAnswer::Yes);  // the operator takes it as it is
     fx.LoadFirst(path);
     EXPECT_TRUE(fx.h().images.imageLoaded);
     EXPECT_EQ(fx.NewLines()[1], "> 09:30:15 File \"" + path + "\": " + expected.warning);
