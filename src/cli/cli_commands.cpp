@@ -12,8 +12,10 @@
 #include "app/host.h"
 #include "app/set_address_form.h"
 #include "channel/offline.h"
+#include "cli/cli_exit_code.h"
 #include "cli/cli_hold.h"
 #include "cli/cli_options.h"
+#include "cli/cli_output.h"
 #include "cli/cli_pump.h"
 #include "link/firmware.h"
 #include "link/transport.h"
@@ -24,6 +26,7 @@ namespace vexlon::cli {
 std::string SignalName(int signal) {
     if (signal == SIGINT) return "SIGINT";
     if (signal == SIGTERM) return "SIGTERM";
+    if (signal == SIGHUP) return "SIGHUP";
     return "signal " + std::to_string(signal);
 }
 
@@ -143,12 +146,12 @@ int SaveReadMemory(Host& host, const std::string& path) {
 
 }  // namespace
 
-int ListPorts(Host& host, SerialDevices& devices) {
+int ListPorts(Host& host, SerialDevices& devices, RunOutput& output) {
     EnumeratePorts(host);
     const auto names = DeviceNames(devices);
     for (const std::string& port : host.form.ComboBoxCOM.items) {
         const auto d = names.find(port);
-        std::printf("%s\t%s\n", port.c_str(), d == names.end() ? "" : d->second.c_str());
+        output.Line(port + "\t" + (d == names.end() ? "" : d->second));
     }
     return host.form.ComboBoxCOM.items.empty() ? kExitNoDevice : kExitOk;
 }
@@ -166,7 +169,7 @@ void RunOffline(Host& host, Pump& pump, const CliOptions& o, RunReport& report) 
         r.message = "OK=" + std::to_string(r.okCount) + ", NG=" + std::to_string(r.ngCount);
         if (!r.port.empty()) report.channels.push_back(r);
     }
-    report.exitCode = host.ch.TotalNg ? kExitChannelFailed : kExitOk;
+    Raise(report.exitCode, host.ch.TotalNg ? kExitChannelFailed : kExitOk);
 }
 
 namespace {
@@ -211,7 +214,7 @@ void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevice
     const auto begin = std::chrono::steady_clock::now();
     const std::vector<Started> started = StartCommand(host, dialogs, o);
     for (std::size_t i = boxesBefore; i < dialogs.boxes.size(); ++i) {
-        if (IsGateRefusal(dialogs.boxes[i])) report.exitCode = kExitRefused;
+        if (IsGateRefusal(dialogs.boxes[i])) Raise(report.exitCode, kExitRefused);
     }
     std::map<int, std::chrono::steady_clock::time_point> ends;
     pump.Until(

@@ -17,12 +17,13 @@ class SerialDevices;
 namespace vexlon::cli {
 
 class Pump;
+class RunOutput;
 
-// "SIGINT", "SIGTERM" or "signal N".
+// "SIGINT", "SIGTERM", "SIGHUP" or "signal N".
 std::string SignalName(int signal);
 int ConnectedCount(const Host& host);
 // Prints the usable ports and their device names; kExitNoDevice when there is none.
-int ListPorts(Host& host, SerialDevices& devices);
+int ListPorts(Host& host, SerialDevices& devices, RunOutput& output);
 // Searches the units and waits until every opened one has identified itself, or the time is up.
 void FindUnits(Host& host, Pump& pump, int waitMs);
 // Starts the command and waits for the end of every channel it started; channels still running

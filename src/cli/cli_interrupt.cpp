@@ -9,6 +9,8 @@ namespace vexlon::cli {
 
 namespace {
 
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // A signal handler can reach nothing but these: the signal's number and the write end of the
 // pair that wakes the event loop.
 volatile std::sig_atomic_t gSignal = 0;
@@ -46,13 +48,13 @@ Interruption::Interruption() {
         while (::read(gWake[0], bytes, sizeof bytes) > 0) {
         }
     });
-    Handle(SIGINT, NoteSignal);
-    Handle(SIGTERM, NoteSignal);
+    for (int signal : kSignals)
+        Handle(signal, NoteSignal);
 }
 
 Interruption::~Interruption() {
-    Handle(SIGINT, SIG_DFL);
-    Handle(SIGTERM, SIG_DFL);
+    for (int signal : kSignals)
+        Handle(signal, SIG_DFL);
     notifier_.reset();
     for (int& fd : gWake) {
         if (fd >= 0) ::close(fd);

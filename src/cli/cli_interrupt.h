@@ -1,7 +1,8 @@
-// SIGINT and SIGTERM end a run in order: the handler only notes the signal and wakes the event
-// loop, which stops waiting; the run then marks its unfinished channels, closes the ports
+// SIGINT, SIGTERM and SIGHUP end a run in order: the handler only notes the signal and wakes the
+// event loop, which stops waiting; the run then marks its unfinished channels, closes the ports
 // through their normal close path and writes the run log before it exits 128 + the signal. A
-// second signal ends the program at once.
+// terminal that goes away (SIGHUP) ends a run as an operator's Ctrl+C does. A second signal
+// ends the program at once.
 #pragma once
 
 #include <QObject>

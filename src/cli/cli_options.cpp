@@ -322,7 +322,8 @@ Output:
   --json adds one JSON object at the end with every channel's result (ok, failed,
   interrupted, or held: passed over by --hold-after; "held": true also marks the failure that
   held its channel) and time, the run's wall time (runSeconds: from the start of the command to
-  the end of its last channel), the totals, the reason a run stopped early (error), and with
+  the end of its last channel), the totals, the reason a run stopped early (error), the
+  conditions of the exit codes below (failed, held, recordsNotKept, reportNotWritten), and with
   --records-url whether another station had already programmed a serial number of the run's
   job into a good part (duplicateSerials).
   Every exit writes the run log, as the window does when it closes: in the folder RNQxLogS
@@ -339,10 +340,17 @@ Exit codes:
      the window's field cannot hold, a project whose settings cannot all be restored)
   3  no programmer unit found
   4  a gate refused the command (no part chosen, no image loaded)
+  5  --records-required and a production record could not be kept
   6  no started channel failed, but at least one channel is held and was passed over
-     (--hold-after); a failure in the same run makes it 1
-  130, 143  interrupted by SIGINT or SIGTERM: the running channels are marked interrupted,
-     the ports are closed and the run log is written
+     (--hold-after)
+  7  the run ended, but its output could not all be written to standard output (a pipe
+     closed by its reader, a full disk)
+  129, 130, 143  interrupted by SIGHUP (the terminal went away), SIGINT or SIGTERM: the
+     running channels are marked interrupted and recorded, the ports are closed after
+     writing out what is queued for them, and the run log is written
+  When several apply, the first of 129/130/143, 2, 4, 3, 5, 1, 6, 7, 0 is the exit code;
+  the JSON carries the others: failed, recordsNotKept, held, duplicateSerials,
+  reportNotWritten. A closed standard output never ends a run.
 )";
 }
 

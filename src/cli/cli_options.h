@@ -17,6 +17,7 @@ enum ExitCode {
     kExitRefused = 4,
     // 5 is the records' (cli_records.h).
     kExitHeld = 6,
+    kExitReportNotWritten = 7,
 };
 
 // Production records of a run.

@@ -25,7 +25,7 @@ class Pump {
     // done() is asked after every tick and every port event: the end of a run is seen when its
     // last reply has been handled, not up to a tick later.
     void Until(const std::function<bool()>& done, qint64 limitMs);
-    // True once SIGINT or SIGTERM has arrived.
+    // True once SIGINT, SIGTERM or SIGHUP has arrived.
     bool Interrupted() const;
     // The signal that arrived, 0 while none has.
     int Signal() const;

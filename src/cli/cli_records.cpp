@@ -9,6 +9,7 @@
 #include "app/record_hooks.h"
 #include "app/serial_continuity.h"
 #include "app/serial_duplicates.h"
+#include "cli/cli_exit_code.h"
 #include "cli/cli_options.h"
 #include "records/journal_store.h"
 #include "records/records_url.h"
@@ -56,6 +57,7 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run) {
     records::JournalSink& sink = run.journal;
     if (!sink.Start(JournalPath(host, o), &error)) {
         std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
+        run.unrecorded = true;
         if (o.required) {
             std::fprintf(stderr, "vexlon-cli: records are required: nothing is programmed\n");
             return kExitRecordsNotKept;
@@ -87,7 +89,7 @@ void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
     ContinueSerialFrom(host, store.NextSerial(CurrentJob(host), &error));
 }
 
-int FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, int exitCode) {
+void FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, RunReport& report) {
     records::JournalSink& sink = run.journal;
     sink.Close();
     if (run.forwarder) {
@@ -95,7 +97,8 @@ int FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, int exitC
         // The run is over; the central database gets a moment to take what is left.
         run.forwarder->Stop(kForwardGrace);
         TellDuplicates(host, run, run.forwarder->TakeDuplicates());
-        if (run.duplicateSerials > 0 && exitCode == kExitOk) exitCode = kExitChannelFailed;
+        report.duplicateSerials = run.duplicateSerials > 0;
+        if (run.duplicateSerials > 0) Raise(report.exitCode, kExitChannelFailed);
         if (const qint64 left = run.forwarder->Backlog(); left > 0)
             std::fprintf(stderr,
                          "vexlon-cli: %lld record(s) wait for the central database (%s); the "
@@ -104,10 +107,11 @@ int FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, int exitC
                          run.forwarder->LastError().toUtf8().constData());
     }
     const std::size_t lost = sink.NotKept();
-    if (lost == 0) return exitCode;
+    report.recordsNotKept = run.unrecorded || lost > 0;
+    if (lost == 0) return;
     std::fprintf(stderr, "vexlon-cli: %zu production record(s) could not be kept: %s\n", lost,
                  sink.LastError().toUtf8().constData());
-    return o.required && exitCode == kExitOk ? kExitRecordsNotKept : exitCode;
+    if (o.required) Raise(report.exitCode, kExitRecordsNotKept);
 }
 
 }  // namespace vexlon::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/cli_report.h"
 #include "records/forwarder.h"
 #include "records/journal_sink.h"
 
@@ -28,6 +29,7 @@ struct RunRecords {
     // are told while the run goes on.
     std::unique_ptr<QTimer> duplicatesPoll;
     std::size_t duplicateSerials = 0;
+    bool unrecorded = false;  // the journal could not be opened
 };
 
 // The journal file of the run: --records-file, or production.sqlite3 in the start folder.
@@ -45,9 +47,9 @@ int StartRecords(Host& host, const RecordOptions& options, RunRecords& run);
 // Continues the job's serial numbers from the journal, when it holds a later one.
 void ContinueSerialNumbers(Host& host, const RecordOptions& options);
 // Writes what is queued; tells what could not be kept and the serial numbers other stations
-// had already programmed. Returns the run's exit code, the records exit code when records are
-// required and some were not kept, or the failed-channel code for serial numbers programmed
+// had already programmed, in the report and its exit code: the records code when records are
+// required and some were not kept, the failed-channel code for serial numbers programmed
 // twice.
-int FinishRecords(Host& host, const RecordOptions& options, RunRecords& run, int exitCode);
+void FinishRecords(Host& host, const RecordOptions& options, RunRecords& run, RunReport& report);
 
 }  // namespace vexlon::cli

@@ -65,6 +65,11 @@ std::string ToJson(const RunReport& r) {
     o["runSeconds"] = Milliseconds(r.runSeconds);
     o["totals"] = totals;
     if (!r.error.empty()) o["error"] = Text(r.error);
+    // Every condition that has an exit code of its own, whichever code the run ends with.
+    o["failed"] = started - ok - interrupted > 0;
+    o["held"] = passedOver > 0;
+    o["recordsNotKept"] = r.recordsNotKept;
+    o["reportNotWritten"] = r.reportNotWritten;
     if (r.duplicateSerials) o["duplicateSerials"] = *r.duplicateSerials;
     return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
 }

@@ -13,7 +13,7 @@ struct ChannelResult {
     std::string port;
     std::string device;
     bool ok = false;
-    bool interrupted = false;  // still running when SIGINT or SIGTERM ended the run
+    bool interrupted = false;  // still running when a signal ended the run
     bool held = false;         // the channel is held (by this run's failure or before it)
     bool passedOver = false;   // held before the command: nothing was started on it
     int status = -1;           // -1: ended without a status code
@@ -35,6 +35,8 @@ struct RunReport {
     // With a central database: whether serial numbers of this run (or of records it shipped)
     // had already been programmed by another station.
     std::optional<bool> duplicateSerials;
+    bool recordsNotKept = false;    // a record of the run could not be kept, required or not
+    bool reportNotWritten = false;  // some of the output before the JSON could not be written
 };
 
 // One line of compact JSON.

@@ -8,10 +8,12 @@
 #include "app/startup.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_dialogs.h"
+#include "cli/cli_exit_code.h"
 #include "cli/cli_hold.h"
 #include "cli/cli_interrupt.h"
 #include "cli/cli_job.h"
 #include "cli/cli_options.h"
+#include "cli/cli_output.h"
 #include "cli/cli_pump.h"
 #include "cli/cli_records.h"
 #include "cli/cli_report.h"
@@ -36,12 +38,8 @@ struct RunState {
               std::chrono::steady_clock::now().time_since_epoch().count())),
           host(Prepared(o, platform, random, dialogs)),
           pump(*host, platform.ports, interruption) {
-        host->log.onChange = [](int index, const std::string& line) {
-            if (index >= 0) {
-                std::fwrite(line.data(), 1, line.size(), stdout);
-                std::fputc('\n', stdout);
-                std::fflush(stdout);
-            }
+        host->log.onChange = [this](int index, const std::string& line) {
+            if (index >= 0) output.Line(line);
         };
         FormShow(*host, {});
     }
@@ -59,6 +57,7 @@ struct RunState {
         return ConnectedHost(platform, random, dialogs);
     }
 
+    RunOutput output;
     XorShiftRandom random;
     CliDialogs dialogs;
     QtPlatform platform;
@@ -71,7 +70,7 @@ struct RunState {
 void Stop(RunState& s, RunReport& report, int code, const std::string& error) {
     std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
     s.host->log.AddInfoLine("vexlon-cli: " + error);
-    report.exitCode = code;
+    Raise(report.exitCode, code);
     report.error = error;
 }
 
@@ -96,34 +95,41 @@ int Finish(RunState& s, const CliOptions& o, RunReport& report) {
     Host& host = *s.host;
     if (const int signal = s.pump.Signal()) {
         host.log.AddInfoLine("vexlon-cli: interrupted by " + SignalName(signal));
-        report.exitCode = 128 + signal;
+        Raise(report.exitCode, 128 + signal);
+    }
+    // Told before the run log is written, which keeps what standard output lost.
+    if (s.output.Failed()) {
+        host.log.AddInfoLine("vexlon-cli: the report could not be written to standard output");
+        std::fprintf(stderr, "vexlon-cli: the report could not be written to standard output\n");
     }
     report.onlineCounter = host.ch.OnlineCounter;
     report.totalOk = host.ch.TotalOk;
     report.totalNg = host.ch.TotalNg;
     FormClose(host);
-    report.exitCode = FinishRecords(host, o.records, s.records, report.exitCode);
-    if (s.records.forwarder) report.duplicateSerials = s.records.duplicateSerials > 0;
-    if (o.json) std::printf("%s\n", ToJson(report).c_str());
-    std::fflush(stdout);
+    FinishRecords(host, o.records, s.records, report);
+    report.reportNotWritten = s.output.Failed();
+    if (report.reportNotWritten) Raise(report.exitCode, kExitReportNotWritten);
+    if (o.json) s.output.Line(ToJson(report));
+    // The JSON itself may be what could not be written.
+    if (s.output.Failed()) Raise(report.exitCode, kExitReportNotWritten);
     return report.exitCode;
 }
 
 void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     Host& host = *s.host;
     if (o.command == "ports") {
-        report.exitCode = ListPorts(host, s.platform.devices);
+        Raise(report.exitCode, ListPorts(host, s.platform.devices, s.output));
         return;
     }
     std::string error;
     if (o.command == "release") {
-        report.exitCode = RunRelease(host, o);
+        Raise(report.exitCode, RunRelease(host, o));
         return;
     }
     if (int rc = PrepareRun(s, o, error); rc != kExitOk) return Stop(s, report, rc, error);
     if (o.command.empty()) return;  // the job was only saved as a project
     if (int rc = StartRecords(host, o.records, s.records); rc != kExitOk) {
-        report.exitCode = rc;
+        Raise(report.exitCode, rc);
         return;
     }
     ContinueSerialNumbers(host, o.records);
@@ -144,6 +150,7 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
 
 int RunCli(const std::vector<std::string>& args) {
     if (IsRecordsCommand(args)) return RunRecordsCommand(args);
+    KeepRunningWithoutReader();
     ParseResult parsed = ParseCommandLine(args);
     if (parsed.options.help) {
         std::fputs((HelpText() + RecordsHelpText()).c_str(), stdout);

@@ -1,7 +1,8 @@
 // How vexlon-cli ends: every exit writes the run log as the window's shut-down does, in the start
-// folder or the folder --log-dir names; SIGINT and SIGTERM end a run in order (exit 130 and 143,
-// the running channels marked interrupted, the ports released); a job is saved without looking
-// for units; the missing firmware file is a box only for the command that needs it.
+// folder or the folder --log-dir names; SIGINT, SIGTERM and SIGHUP end a run in order (exit 130,
+// 143 and 129, the running channels marked interrupted and recorded, the ports released); a job
+// is saved without looking for units; the missing firmware file is a box only for the command
+// that needs it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -136,13 +137,14 @@ TEST_F(CliExits, SavingAProjectNeedsNoUnits) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
-// SIGINT and SIGTERM while a unit is slow to answer: the wait ends, the running channel is marked
-// interrupted in the log and the JSON, the run log is written, the exit code is 128 + the
-// signal, and the unit's port is free for the next run.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) while a unit is slow to answer: the wait ends,
+// the running channel is marked interrupted in the log, the JSON and the records, the run log is
+// written, the exit code is 128 + the signal, and the unit's port is free for the next run.
 TEST_F(CliExits, SignalsEndTheRunInOrder) {
     const QString image = WriteImage("image.hex");
     for (const auto& [signal, name, exitCode] :
-         {std::tuple{SIGINT, "SIGINT", 130}, std::tuple{SIGTERM, "SIGTERM", 143}}) {
+         {std::tuple{SIGINT, "SIGINT", 130}, std::tuple{SIGTERM, "SIGTERM", 143},
+          std::tuple{SIGHUP, "SIGHUP", 129}}) {
         SCOPED_TRACE(name);
         StartSim({"--units", "2", "--fault", "1:slow:1500", "--fault", "2:slow:1500"});
         QProcess p;
@@ -151,9 +153,10 @@ TEST_F(CliExits, SignalsEndTheRunInOrder) {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
         const QString logs = QString("logs-") + name;
-        p.start(VEXLON_CLI_PATH,
-                {"download", "--chip", kPart, "--file", image, "--json", "--wait-ms", "6000",
-                 "--log-dir", logs, "--serial-table", QString::fromStdString(sim->TablePath())});
+        const QString journal = File(QString("records-") + name + ".sqlite3");
+        p.start(VEXLON_CLI_PATH, {"download", "--chip", kPart, "--file", image, "--json",
+                                  "--wait-ms", "6000", "--log-dir", logs, "--records-file", journal,
+                                  "--serial-table", QString::fromStdString(sim->TablePath())});
         ASSERT_TRUE(p.waitForStarted());
         QByteArray out;
         QElapsedTimer clock;
@@ -183,6 +186,13 @@ TEST_F(CliExits, SignalsEndTheRunInOrder) {
         EXPECT_TRUE(log.contains(QString("Channel 1: Interrupted by ") + name + "!"))
             << log.toStdString();
         EXPECT_TRUE(log.contains(QString("vexlon-cli: interrupted by ") + name));
+        const CliRun records =
+            RunCli({"records", "--records-file", journal, "--format", "json"}, dir.path());
+        int interrupted = 0;
+        for (const QJsonValue& record :
+             QJsonDocument::fromJson(QByteArray::fromStdString(records.out)).array())
+            interrupted += record.toObject()["result"].toString() == "interrupted" ? 1 : 0;
+        EXPECT_EQ(interrupted, 2) << records.out;
 
         // The far side: the units' ports were closed, so they open again at once, exclusively;
         // the units heard the download begin.
@@ -192,6 +202,37 @@ TEST_F(CliExits, SignalsEndTheRunInOrder) {
         }
         ASSERT_EQ(sim->Stop(), 0);
         EXPECT_FALSE(NoUnitWasAsked(*sim, 1));
+    }
+}
+
+// A standard output nobody reads any more (`vexlon-cli auto | head`) never ends the run: it
+// programs to its end, writes its run log and exits 7, unless a stronger code applies.
+TEST_F(CliExits, ClosedOutputNeverEndsTheRun) {
+    const QString image = WriteImage("image.hex");
+    const struct {
+        QStringList faults;
+        int exitCode;
+        const char* inLog;
+    } cases[] = {
+        {{}, 7, "Channel 2: 芯片 ：Flash数据校验成功！"},
+        {{"--fault", "2:status:0x21@program-main#2"}, 1, "错误代码: 033(0x21)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        StartSim(QStringList{"--units", "2"} + c.faults);
+        const QString logs = "logs-" + QString::number(c.exitCode);
+        const CliRun r =
+            RunCliWithoutReader({"auto", "--chip", kPart, "--file", image, "--json", "--log-dir",
+                                 logs, "--serial-table", QString::fromStdString(sim->TablePath())},
+                                dir.path());
+        ASSERT_TRUE(r.finished) << r.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE(Has(r.err, "the report could not be written to standard output")) << r.err;
+        const QString log = RunLogsIn(File(logs));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.inLog))) << log.toStdString();
+        EXPECT_TRUE(log.contains("vexlon-cli: the report could not be written"))
+            << log.toStdString();
+        ASSERT_EQ(sim->Stop(), 0);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "cli_process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -21,16 +24,15 @@ QJsonObject LastLineAsJson(const std::string& out) {
     return doc.isObject() ? doc.object() : QJsonObject{};
 }
 
-}  // namespace
-
-CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs) {
-    CliRun r;
-    QProcess p;
+void Start(QProcess& p, const QStringList& args, const QString& folder) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("VEXLON_SERIAL_TABLE");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(folder);
     p.start(VEXLON_CLI_PATH, args);
+}
+
+void Wait(QProcess& p, int deadlineMs, CliRun& r) {
     if (!p.waitForFinished(deadlineMs)) {
         p.kill();
         p.waitForFinished(5000);
@@ -38,9 +40,32 @@ CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs) {
         r.finished = p.exitStatus() == QProcess::NormalExit;
         r.exitCode = p.exitCode();
     }
-    r.out = p.readAllStandardOutput().toStdString();
     r.err = p.readAllStandardError().toStdString();
+}
+
+}  // namespace
+
+CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs) {
+    CliRun r;
+    QProcess p;
+    Start(p, args, folder);
+    Wait(p, deadlineMs, r);
+    r.out = p.readAllStandardOutput().toStdString();
     r.json = LastLineAsJson(r.out);
+    return r;
+}
+
+CliRun RunCliWithoutReader(const QStringList& args, const QString& folder, int deadlineMs) {
+    CliRun r;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return r;
+    ::close(ends[0]);
+    const int writeEnd = ends[1];
+    QProcess p;
+    p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    Start(p, args, folder);
+    Wait(p, deadlineMs, r);
+    ::close(writeEnd);
     return r;
 }
 

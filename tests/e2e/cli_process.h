@@ -20,6 +20,9 @@ struct CliRun {
 };
 
 CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs = 20000);
+// The same with standard output on a pipe whose reader has gone before the program starts, as
+// `vexlon-cli ... | head` leaves it: every write to it fails. out and json stay empty.
+CliRun RunCliWithoutReader(const QStringList& args, const QString& folder, int deadlineMs = 20000);
 
 // The channel objects of a --json result, by device name.
 QJsonObject ChannelByDevice(const QJsonObject& json, const QString& device);

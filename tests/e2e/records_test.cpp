@@ -282,8 +282,8 @@ TEST_F(Records, SerialNumbersContinueAfterAKill) {
     EXPECT_EQ(used[0].value(0).toLongLong(), next);
 }
 
-// A journal that cannot be used: a clear message; programming refused only when records are
-// required, and then no unit is asked.
+// A journal that cannot be used: a clear message, and the JSON tells the run unrecorded whatever
+// its exit code; programming refused only when records are required, and then no unit is asked.
 struct BadJournal {
     const char* name;
     std::function<QString(const QString& folder)> make;  // the --records-file to use
@@ -305,14 +305,17 @@ TEST_P(BadJournals, ToldAndRefusedOnlyWhenRequired) {
     if (original.open(QIODevice::ReadOnly)) originalBytes = original.readAll();
     original.close();
 
-    const CliRun lenient = Run(AutoArgs() << "--records-file" << file);
+    const CliRun lenient = Run(AutoArgs() << "--records-file" << file << "--json");
     EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
     EXPECT_NE(lenient.err.find(GetParam().message), std::string::npos) << lenient.err;
     EXPECT_NE(lenient.err.find("not recorded"), std::string::npos) << lenient.err;
+    EXPECT_TRUE(lenient.json["recordsNotKept"].toBool()) << lenient.out;
 
-    const CliRun strict = Run(AutoArgs() << "--records-file" << file << "--records-required");
+    const CliRun strict = Run(AutoArgs() << "--records-file" << file << "--records-required"
+                                         << "--json");
     EXPECT_EQ(strict.exitCode, 5) << strict.err;
     EXPECT_EQ(strict.out.find("芯片查空"), std::string::npos) << strict.out;
+    EXPECT_TRUE(strict.json["recordsNotKept"].toBool()) << strict.out;
     if (!originalBytes.isEmpty()) {
         QFile after(file);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
