@@ -245,13 +245,4 @@ void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevice
         report.exitCode = SaveReadMemory(host, o.out);
 }
 
-// Searches the units and waits until every opened one has identified itself, or the time is up.
-void FindUnits(Host& host, Pump& pump, int waitMs) {
-    host.discoveryPending = false;
-    DiscoverDevices(host);
-    const int opened = static_cast<int>(
-        std::min<std::size_t>(host.form.ComboBoxCOM.items.size(), host.ch.ChannelCount));
-    pump.Until([&] { return ConnectedCount(host) >= opened; }, waitMs);
-}
-
 }  // namespace vexlon::cli

@@ -1,6 +1,5 @@
-// The commands of a command-line run once the job is set up: listing the ports, finding the
-// units, starting a command on every idle connected unit and waiting for its end, and off-line
-// programming.
+// The commands of a command-line run once the job is set up: listing the ports, starting a
+// command on every idle connected unit and waiting for its end, and off-line programming.
 #pragma once
 
 #include <string>
@@ -24,8 +23,6 @@ std::string SignalName(int signal);
 int ConnectedCount(const Host& host);
 // Prints the usable ports and their device names; kExitNoDevice when there is none.
 int ListPorts(Host& host, SerialDevices& devices, RunOutput& output);
-// Searches the units and waits until every opened one has identified itself, or the time is up.
-void FindUnits(Host& host, Pump& pump, int waitMs);
 // Starts the command and waits for the end of every channel it started; channels still running
 // when a signal ends the wait are reported as interrupted.
 void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevices& devices,

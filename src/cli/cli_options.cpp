@@ -126,7 +126,8 @@ void AddOptions(QCommandLineParser& parser) {
         parser.addOption(QCommandLineOption(name, {}, value));
     for (const char* name : kSettings)
         parser.addOption(QCommandLineOption(name, {}, value));
-    for (const char* name : {"records-file", "records-url", "station", "hold-after"})
+    for (const char* name :
+         {"records-file", "records-url", "station", "hold-after", "expect-units"})
         parser.addOption(QCommandLineOption(name, {}, value));
     parser.addOption(QCommandLineOption("records-required"));
     parser.addOption(QCommandLineOption("no-records"));
@@ -174,6 +175,13 @@ bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) 
         if (!ReadInt(v, o.holdAfter) || o.holdAfter < kHoldAfterMin ||
             o.holdAfter > kHoldAfterMax) {
             error = "--hold-after takes a number from 2 to 20, not '" + v + "'";
+            return false;
+        }
+    }
+    if (p.isSet("expect-units")) {
+        const std::string v = ToBytes(p.value("expect-units"));
+        if (!ReadInt(v, o.expectUnits) || o.expectUnits < 1 || o.expectUnits > kMaxChannels) {
+            error = "--expect-units takes a number from 1 to 8, not '" + v + "'";
             return false;
         }
     }
@@ -230,6 +238,8 @@ std::string CheckCombination(const CliOptions& o) {
         return "--hold-after decides from the records journal: it cannot go with --no-records";
     if (o.command == "release" && !o.records.on)
         return "release writes to the records journal: it cannot go with --no-records";
+    if (o.expectUnits != 0 && (o.command.empty() || o.command == "ports" || o.command == "release"))
+        return "--expect-units goes with a command that looks for units";
     return {};
 }
 
@@ -308,6 +318,10 @@ Devices:
   --serial-table FILE   serial device table (<device name>=<port path> lines); also the
                         environment variable VEXLON_SERIAL_TABLE
   --wait-ms MS          time to wait for the units to identify (default 3000)
+  --expect-units N      the number of units that must answer (1..8): with fewer, nothing
+                        is run, the ports that did not answer are named, and the exit code
+                        is 3. Without it a run goes on with the units that answered, and an
+                        information line names the ports that did not
   --hold-after N        hold a channel after N failed parts in a row (2..20), as the
                         records journal of this station tells them (so across runs): a
                         failed, timed-out or hung-up auto, erase, program, verify or
@@ -322,8 +336,9 @@ Output:
   --json adds one JSON object at the end with every channel's result (ok, failed,
   interrupted, or held: passed over by --hold-after; "held": true also marks the failure that
   held its channel) and time, the run's wall time (runSeconds: from the start of the command to
-  the end of its last channel), the totals, the reason a run stopped early (error), the
-  conditions of the exit codes below (failed, held, recordsNotKept, reportNotWritten), and with
+  the end of its last channel), the totals, the reason a run stopped early (error), the units
+  that answered and the ports that did not (unitsFound, unansweredPorts), the conditions of
+  the exit codes below (failed, held, recordsNotKept, reportNotWritten), and with
   --records-url whether another station had already programmed a serial number of the run's
   job into a good part (duplicateSerials).
   Every exit writes the run log, as the window does when it closes: in the folder RNQxLogS
@@ -338,7 +353,7 @@ Exit codes:
   2  bad usage or bad input (unreadable or malformed file, unknown part, not a number, an
      output file that cannot be written, a --serial-table that cannot be read, a setting
      the window's field cannot hold, a project whose settings cannot all be restored)
-  3  no programmer unit found
+  3  no programmer unit found, or fewer than --expect-units answered
   4  a gate refused the command (no part chosen, no image loaded)
   5  --records-required and a production record could not be kept
   6  no started channel failed, but at least one channel is held and was passed over

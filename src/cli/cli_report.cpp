@@ -65,6 +65,13 @@ std::string ToJson(const RunReport& r) {
     o["runSeconds"] = Milliseconds(r.runSeconds);
     o["totals"] = totals;
     if (!r.error.empty()) o["error"] = Text(r.error);
+    if (r.unitsFound) {
+        o["unitsFound"] = *r.unitsFound;
+        QJsonArray unanswered;
+        for (const std::string& port : r.unansweredPorts)
+            unanswered.append(Text(port));
+        o["unansweredPorts"] = unanswered;
+    }
     // Every condition that has an exit code of its own, whichever code the run ends with.
     o["failed"] = started - ok - interrupted > 0;
     o["held"] = passedOver > 0;

@@ -32,6 +32,9 @@ struct RunReport {
     unsigned totalOk = 0;
     unsigned totalNg = 0;
     std::string error;  // why the run stopped early, when it did
+    // Once the units were looked for: how many answered, and the ports that did not.
+    std::optional<int> unitsFound;
+    std::vector<std::string> unansweredPorts;
     // With a central database: whether serial numbers of this run (or of records it shipped)
     // had already been programmed by another station.
     std::optional<bool> duplicateSerials;

@@ -17,6 +17,7 @@
 #include "cli/cli_pump.h"
 #include "cli/cli_records.h"
 #include "cli/cli_report.h"
+#include "cli/cli_units.h"
 #include "link/firmware.h"
 #include "link/transport.h"
 #include "platform/qt_platform.h"
@@ -134,11 +135,11 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     }
     ContinueSerialNumbers(host, o.records);
     if (s.pump.Interrupted()) return;
-    FindUnits(host, s.pump, o.waitMs);
+    const std::vector<std::string> unanswered = FindUnits(host, s.pump, o.waitMs);
     if (s.pump.Interrupted()) return;
     StartHolding(host, o);
-    if (ConnectedCount(host) == 0) {
-        Stop(s, report, kExitNoDevice, "no programmer unit found");
+    if (int rc = CheckUnits(host, o, unanswered, report, error); rc != kExitOk) {
+        Stop(s, report, rc, error);
     } else if (o.command == "offline") {
         RunOffline(host, s.pump, o, report);
     } else {

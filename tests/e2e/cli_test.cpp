@@ -129,6 +129,8 @@ TEST_F(Cli, BadInputStopsBeforeAnyUnitIsAsked) {
         {{"download", "--chip", "CPT2816QN16-A1", "--nvm", "image.hex"}, "has no data area"},
         {{"read-memory", "--chip", kPart, "--out", "no-folder/chip.hex"},
          "cannot write \"no-folder/chip.hex\""},
+        {{"auto", "--chip", kPart, "--file", image, "--expect-units", "9"},
+         "--expect-units takes a number from 1 to 8, not '9'"},
     };
     for (const auto& c : cases) {
         const CliRun r = Run(c.args);
@@ -157,6 +159,37 @@ TEST_F(Cli, NoUnitsExitsThree) {
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(Has(r.err, "no programmer unit found")) << r.err;
     EXPECT_EQ(r.json["exitCode"].toInt(), 3);
+}
+
+// A unit that does not answer the device search is named in the log; with --expect-units the
+// run stops there with exit code 3, naming its port, and programs nothing.
+TEST_F(Cli, UnitThatDoesNotAnswerIsNamed) {
+    StartSim({"--units", "3", "--fault", "2:no-reply@identify"});
+    const SerialDevice unit = sim->Units().at(1);
+    const std::string named = unit.portName + " (" + unit.deviceName + ")";
+    const struct {
+        QStringList expect;
+        int exitCode;
+        int started;
+        std::string message;  // on standard output or standard error
+    } cases[] = {
+        {{}, 0, 2, "No programmer unit answered on " + named},
+        {{"--expect-units", "3"},
+         3,
+         0,
+         "3 programmer units expected, 2 answered; no answer on " + named},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        const CliRun r = Run(QStringList{"blank-check", "--chip", kPart, "--json"} + c.expect);
+        ASSERT_TRUE(r.finished) << r.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE(Has(r.out + r.err, c.message)) << r.out << r.err;
+        EXPECT_EQ(r.json["totals"].toObject()["started"].toInt(), c.started);
+        EXPECT_EQ(r.json["unitsFound"].toInt(), 2);
+        EXPECT_EQ(r.json["unansweredPorts"].toArray(),
+                  QJsonArray{QString::fromStdString(unit.portName)});
+    }
 }
 
 // A command that its gate refuses starts nothing and exits 4; the units stay as they were.
