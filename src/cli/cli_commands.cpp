@@ -17,7 +17,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
 #include "cli/cli_pump.h"
-#include "link/firmware.h"
+#include "cli/cli_upgrade.h"
 #include "link/transport.h"
 #include "target/object_file.h"
 
@@ -56,7 +56,8 @@ struct Started {
 };
 
 // Starts the command; returns the channels it started.
-std::vector<Started> StartCommand(Host& host, CliDialogs& dialogs, const CliOptions& o) {
+std::vector<Started> StartCommand(Host& host, Pump& pump, CliDialogs& dialogs,
+                                  const CliOptions& o) {
     static const std::map<std::string, void (*)(Host&)> kChannelCommands = {
         {"download", SpdBtnDownLoadClick},
         {"auto", AutoSpdBtnClick},
@@ -84,12 +85,7 @@ std::vector<Started> StartCommand(Host& host, CliDialogs& dialogs, const CliOpti
         };
     }
     if (o.command == "firmware-upgrade") {
-        for (int c = 1; c <= host.ch.ChannelCount; ++c) {
-            if (host.ch[c].Connected && !host.ch[c].Busy) {
-                host.ch[c].RxLength = 0;
-                StartFirmwareUpgrade(host, c);
-            }
-        }
+        StartUpgrades(host, pump);
     } else {
         kChannelCommands.at(o.command)(host);
     }
@@ -212,23 +208,28 @@ void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevice
                        const CliOptions& o, RunReport& report) {
     const std::size_t boxesBefore = dialogs.boxes.size();
     const auto begin = std::chrono::steady_clock::now();
-    const std::vector<Started> started = StartCommand(host, dialogs, o);
+    const std::vector<Started> started = StartCommand(host, pump, dialogs, o);
     for (std::size_t i = boxesBefore; i < dialogs.boxes.size(); ++i) {
         if (IsGateRefusal(dialogs.boxes[i])) Raise(report.exitCode, kExitRefused);
     }
     std::map<int, std::chrono::steady_clock::time_point> ends;
-    pump.Until(
-        [&] {
-            bool busy = false;
-            for (const Started& s : started) {
-                if (host.ch[s.channel].Busy)
-                    busy = true;
-                else if (!ends.count(s.channel))
-                    ends[s.channel] = std::chrono::steady_clock::now();
-            }
-            return !busy;
-        },
-        -1);
+    const auto ended = [&] {
+        bool busy = false;
+        for (const Started& s : started) {
+            if (host.ch[s.channel].Busy)
+                busy = true;
+            else if (!ends.count(s.channel))
+                ends[s.channel] = std::chrono::steady_clock::now();
+        }
+        return !busy;
+    };
+    pump.Until(ended, -1);
+    if (o.command == "firmware-upgrade") {
+        std::vector<int> channels;
+        for (const Started& s : started)
+            channels.push_back(s.channel);
+        FinishUpgrades(host, pump, channels, ended);
+    }
     const auto names = DeviceNames(devices);
     auto last = begin;
     for (const Started& s : started) {

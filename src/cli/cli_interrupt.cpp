@@ -11,22 +11,33 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A signal handler can reach nothing but these: the signal's number and the write end of the
-// pair that wakes the event loop.
+// A signal handler can reach nothing but these: the signals' numbers, whether a second one is
+// awaited, and the write end of the pair that wakes the event loop.
 volatile std::sig_atomic_t gSignal = 0;
+volatile std::sig_atomic_t gSecondSignal = 0;
+volatile std::sig_atomic_t gCatchSecond = 0;
 int gWake[2] = {-1, -1};
 
-extern "C" void NoteSignal(int signal) {
-    // A second signal while the run is ending (a port that will not close, say) ends the
-    // program at once, as without a handler.
-    if (gSignal != 0) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    gSignal = signal;
+void Wake() {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gWake[1], &byte, 1);
+}
+
+extern "C" void NoteSignal(int signal) {
+    if (gSignal == 0) {
+        gSignal = signal;
+        Wake();
+        return;
+    }
+    if (gCatchSecond != 0 && gSecondSignal == 0) {
+        gSecondSignal = signal;
+        Wake();
+        return;
+    }
+    // Another signal while the run is ending (a port that will not close, say) ends the
+    // program at once, as without a handler.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 void Handle(int signal, void (*handler)(int)) {
@@ -41,6 +52,8 @@ void Handle(int signal, void (*handler)(int)) {
 
 Interruption::Interruption() {
     gSignal = 0;
+    gSecondSignal = 0;
+    gCatchSecond = 0;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gWake) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(gWake[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
@@ -64,6 +77,14 @@ Interruption::~Interruption() {
 
 int Interruption::Signal() const {
     return gSignal;
+}
+
+void Interruption::CatchSecondSignal(bool on) {
+    gCatchSecond = on ? 1 : 0;
+}
+
+int Interruption::SecondSignal() const {
+    return gSecondSignal;
 }
 
 }  // namespace vexlon::cli

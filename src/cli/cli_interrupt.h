@@ -2,7 +2,7 @@
 // event loop, which stops waiting; the run then marks its unfinished channels, closes the ports
 // through their normal close path and writes the run log before it exits 128 + the signal. A
 // terminal that goes away (SIGHUP) ends a run as an operator's Ctrl+C does. A second signal
-// ends the program at once.
+// ends the program at once, unless the run waits for firmware upgrades to end, which it stops.
 #pragma once
 
 #include <QObject>
@@ -21,6 +21,11 @@ class Interruption {
 
     // The signal that arrived, 0 while none has.
     int Signal() const;
+    // While on, a second signal is noted and wakes the event loop instead of ending the
+    // program; a third one still ends it.
+    void CatchSecondSignal(bool on);
+    // The second signal caught, 0 while none has been.
+    int SecondSignal() const;
     // Emits activated() on the event loop when a signal arrives.
     QSocketNotifier* Notifier() { return notifier_.get(); }
 

@@ -362,7 +362,9 @@ Exit codes:
      closed by its reader, a full disk)
   129, 130, 143  interrupted by SIGHUP (the terminal went away), SIGINT or SIGTERM: the
      running channels are marked interrupted and recorded, the ports are closed after
-     writing out what is queued for them, and the run log is written
+     writing out what is queued for them, and the run log is written. A firmware upgrade
+     that has begun is finished first (a unit cut off midway may not start again); a
+     second signal stops it at once and names the units that may need it again
   When several apply, the first of 129/130/143, 2, 4, 3, 5, 1, 6, 7, 0 is the exit code;
   the JSON carries the others: failed, recordsNotKept, held, duplicateSerials,
   reportNotWritten. A closed standard output never ends a run.

@@ -49,6 +49,26 @@ int Pump::Signal() const {
 
 void Pump::Until(const std::function<bool()>& done, qint64 limitMs) {
     if (Interrupted() || done()) return;
+    Loop(
+        done, [this] { return Interrupted(); }, limitMs);
+}
+
+void Pump::CatchSecondSignal(bool on) {
+    interruption_.CatchSecondSignal(on);
+}
+
+void Pump::UntilSecondSignal(const std::function<bool()>& done) {
+    if (SecondSignal() != 0 || done()) return;
+    Loop(
+        done, [this] { return SecondSignal() != 0; }, -1);
+}
+
+int Pump::SecondSignal() const {
+    return interruption_.SecondSignal();
+}
+
+void Pump::Loop(const std::function<bool()>& done, const std::function<bool()>& stop,
+                qint64 limitMs) {
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
@@ -59,7 +79,9 @@ void Pump::Until(const std::function<bool()>& done, qint64 limitMs) {
         if (done() || (limitMs >= 0 && clock.elapsed() >= limitMs)) loop.quit();
     });
     if (QSocketNotifier* n = interruption_.Notifier())
-        QObject::connect(n, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        QObject::connect(n, &QSocketNotifier::activated, &loop, [&] {
+            if (stop()) loop.quit();
+        });
     afterPortEvent_ = [&] {
         if (done()) loop.quit();
     };
