@@ -71,12 +71,15 @@ class CliUpgrade : public Cli {
     }
 };
 
-// Each unit answers its second block late, so the signal comes while both upgrades run: one
-// signal lets them take their last block and the end request, a second one stops them.
+// The units answer their blocks late, so the signal comes while both upgrades run: one signal
+// lets them take their last block and the end request, a second one stops them. In the first
+// case every block is late (within the channels' time-out), so that the upgrade outlasts the
+// way from the second block to the signal by several seconds even on a busy machine.
 TEST_F(CliUpgrade, SignalLetsBegunUpgradesFinishAndASecondStopsThem) {
     ASSERT_TRUE(WriteFirmware());
     const struct {
-        int lateMs;  // within the channels' time-out, or far beyond it
+        int lateMs;         // within the channels' time-out, or far beyond it
+        const char* where;  // the blocks answered late
         int first;
         int second;  // 0: none
         int exitCode;
@@ -84,14 +87,14 @@ TEST_F(CliUpgrade, SignalLetsBegunUpgradesFinishAndASecondStopsThem) {
         const char* result;
         bool ended;  // the units took the end request
     } cases[] = {
-        {3000, SIGTERM, 0, 143, "Firmware %1 Upgrade Completed!", "ok", true},
-        {60000, SIGINT, SIGHUP, 130, "Unit %1 may need its firmware upgrade again", "interrupted",
-         false},
+        {3000, "firmware-block", SIGTERM, 0, 143, "Firmware %1 Upgrade Completed!", "ok", true},
+        {60000, "firmware-block#2", SIGINT, SIGHUP, 130,
+         "Unit %1 may need its firmware upgrade again", "interrupted", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exitCode);
         const QString events = File("events-" + QString::number(c.exitCode) + ".log");
-        const QString late = ":slow:" + QString::number(c.lateMs) + "@firmware-block#2";
+        const QString late = ":slow:" + QString::number(c.lateMs) + "@" + c.where;
         StartSim({"--units", QString::number(kUnits), "--event-log", events, "--fault", "1" + late,
                   "--fault", "2" + late});
         QProcess p;
