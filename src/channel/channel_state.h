@@ -59,8 +59,9 @@ struct OperationOutcome {
     bool failed = false;
     std::uint8_t status = 0;  // the status code, when the operation ended with one
     bool hasStatus = false;
-    std::string message;     // the status message or the time-out line
+    std::string message;     // the status message, the time-out line or the hang-up line
     bool heldAfter = false;  // this failure put the channel on hold
+    bool hungUp = false;     // the unit's port hung up while the operation ran
 };
 
 struct ChannelTable {

@@ -20,7 +20,9 @@ void TimeOut(Host& host, int ch) {
     const std::string line =
         Format(programmer ? "编程器 %d ：操作超时！" : "芯片 %d ：操作超时！", ch);
     host.log.AddInfoLine(line);
-    host.ch.OutcomeOf(ch).message = line;
+    // After a hang-up the time-out is only its consequence: the outcome keeps naming the cause.
+    OperationOutcome& outcome = host.ch.OutcomeOf(ch);
+    if (!outcome.hungUp) outcome.message = line;
     RecordTimedOut(host, ch);
     EndOperation(host, ch, true);
 }

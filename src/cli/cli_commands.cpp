@@ -107,6 +107,7 @@ ChannelResult ResultOf(Host& host, const Started& s,
     const OperationOutcome& out = host.ch.OutcomeOf(s.channel);
     r.ok = out.ended && !out.failed;
     r.held = out.heldAfter;
+    r.hungUp = out.hungUp;
     r.status = out.hasStatus ? out.status : -1;
     r.message = out.message;
     if (r.message.empty()) {

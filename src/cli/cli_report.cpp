@@ -25,7 +25,11 @@ QJsonObject ChannelObject(const ChannelResult& c) {
     o["channel"] = c.channel;
     o["port"] = Text(c.port);
     o["device"] = Text(c.device);
-    o["result"] = c.passedOver ? "held" : c.ok ? "ok" : c.interrupted ? "interrupted" : "failed";
+    o["result"] = c.passedOver    ? "held"
+                  : c.ok          ? "ok"
+                  : c.interrupted ? "interrupted"
+                  : c.hungUp      ? "hangup"
+                                  : "failed";
     o["held"] = c.held;
     o["status"] = c.status < 0 ? QJsonValue() : QJsonValue(c.status);
     o["message"] = Text(c.message);

@@ -14,6 +14,7 @@ struct ChannelResult {
     std::string device;
     bool ok = false;
     bool interrupted = false;  // still running when a signal ended the run
+    bool hungUp = false;       // the unit's port hung up while the operation ran
     bool held = false;         // the channel is held (by this run's failure or before it)
     bool passedOver = false;   // held before the command: nothing was started on it
     int status = -1;           // -1: ended without a status code

@@ -113,6 +113,15 @@ void ReceiveError(Host& host, int ch) {
 }
 
 void Hangup(Host& host, int ch) {
+    // The operation still ends by its time-out, whose line comes seconds later and names no
+    // cause: the operator learns of the pulled cable now, and the outcome keeps the cause.
+    const std::string line = Format("port %s hung up", host.ch[ch].PortName.c_str());
+    host.log.ChannelLog(ch, line);
+    if (host.ch[ch].Busy) {
+        OperationOutcome& outcome = host.ch.OutcomeOf(ch);
+        outcome.hungUp = true;
+        outcome.message = Format("Channel %d: ", ch) + line;
+    }
     RecordHungUp(host, ch);
     host.Port(ch).Close();
     host.ch[ch].Connected = 0;

@@ -18,7 +18,8 @@ struct Host;
 void ReceiveData(Host& host, int ch, const std::uint8_t* data, std::size_t count);
 // Receive-error event: drops the waiting bytes and ends the running operation as failed.
 void ReceiveError(Host& host, int ch);
-// Hang-up event: closes the port, disconnects the channel and removes its port-list entry.
+// Hang-up event: says so in the log, closes the port, disconnects the channel and removes its
+// port-list entry. A running operation ends later, by its time-out.
 void Hangup(Host& host, int ch);
 
 // One cut frame of a channel that is not yet Connected.

@@ -35,15 +35,14 @@ TEST_F(Cli, AutoOnEightUnitsNamesEightGoodChannels) {
 // A unit that fails in the middle of the run fails its channel alone; the exit code, the JSON
 // and standard error all name it.
 TEST_F(Cli, FailingUnitIsNamedAndTheOthersSucceed) {
+    // A unit that hangs up is reported as such (cli_hangup_test.cpp).
     const struct {
         const char* fault;
-        int status;  // -1: the operation ends without a status code
+        int status;
         const char* message;
     } cases[] = {
         {"3:status:0x21@program-main#2", 0x21, "错误代码: 033(0x21)"},
         {"3:status:0x31@read-main#5", 0x31, "数据校验错误！"},
-        // The channel's operation waits for its time-out when the unit has gone.
-        {"3:hangup-at-step:6", -1, "：操作超时！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -54,11 +53,7 @@ TEST_F(Cli, FailingUnitIsNamedAndTheOthersSucceed) {
         EXPECT_EQ(r.exitCode, 1);
         const QJsonObject bad = ChannelByDevice(r.json, Device(3));
         EXPECT_EQ(bad["result"].toString(), "failed") << r.out;
-        if (c.status < 0) {
-            EXPECT_TRUE(bad["status"].isNull());
-        } else {
-            EXPECT_EQ(bad["status"].toInt(), c.status);
-        }
+        EXPECT_EQ(bad["status"].toInt(), c.status);
         EXPECT_TRUE(Has(bad["message"].toString().toStdString(), c.message));
         const std::string named = "channel " + std::to_string(bad["channel"].toInt()) + " (" +
                                   bad["port"].toString().toStdString() + ") failed";

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Hangup(host, 1);
                     units.Run(6000);
                 },
-                RecordResult::HungUp, -1, "芯片 1 ：操作超时！"},
+                RecordResult::HungUp, -1, "Channel 1: port COM1 hung up"},
         EndCase{"ReceiveError",
                 [](Host& host, test::UnitRig& units, test::VectorSink&) {
                     FaultThenAuto(host, units,
