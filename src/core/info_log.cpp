@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/control_bytes.h"
 #include "core/format.h"
 
 namespace vexlon {
@@ -23,7 +24,9 @@ void InfoLog::ChannelLog(int channel, const std::string& text) {
 }
 
 void InfoLog::AddRaw(const std::string& line) {
-    memory_.push_back(line);
+    // One entry is one line in every view and file of the log, whatever texts from outside the
+    // line carries.
+    memory_.push_back(EscapeControlBytes(line));
     if (onChange) onChange(static_cast<int>(LineCount() - 1), memory_.back());
     if (memory_.size() >= moveAt_ && !moving_) MoveOldest();
 }

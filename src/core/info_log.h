@@ -26,6 +26,8 @@ class InfoLog {
     InfoLog(const InfoLog&) = delete;
     InfoLog& operator=(const InfoLog&) = delete;
 
+    // Every line, whichever call adds it, has its bytes below 0x20 written out
+    // (EscapeControlBytes): no text from outside can start a line of its own.
     // "> " + long time + " " + text.
     void AddInfoLine(const std::string& text);
     // "> " + long time + " Channel n: " + text.
@@ -33,7 +35,7 @@ class InfoLog {
     // The separator of 43 full stops, without time stamp.
     void AddSeparator() { AddRaw(kSeparator); }
     void AddEmpty() { AddRaw(""); }
-    // A line exactly as given, without time stamp.
+    // A line as given, without time stamp.
     void AddRaw(const std::string& line);
 
     void Clear();

@@ -161,11 +161,12 @@ std::vector<Seed> Seeds() {
     };
 }
 
-ProjectRecord SampleProject(std::size_t kb, std::uint16_t eepBytes, const char* part) {
+ProjectRecord SampleProject(std::size_t kb, std::uint16_t eepBytes, const char* part,
+                            const char* product = "seed.hex") {
     ProjectRecord r;
     r.modelName = "Vexlon200XXX";
     r.partName = part;
-    r.productName = "seed.hex";
+    r.productName = product;
     r.countLimit = 1000;
     r.eepSize = eepBytes;
     r.flashStart = eepBytes ? 0 : 0x08000000;
@@ -195,7 +196,11 @@ Files ProjectSeeds() {
     test::FakeRandom random;
     return {{"lks_1k_data_area", EncodeProject(SampleProject(1, 1024, "LKS32MC088R8Tx"), random)},
             {"cpt_4k", EncodeProject(SampleProject(4, 0, "CPT2816QN24-A1 "), random)},
-            {"unknown_part", EncodeProject(SampleProject(2, 256, "NoSuchPart"), random)}};
+            {"unknown_part", EncodeProject(SampleProject(2, 256, "NoSuchPart"), random)},
+            // Texts are shown in the logs, where a line break in one would start a line.
+            {"product_name_crlf",
+             EncodeProject(SampleProject(1, 1024, "LKS32MC088R8Tx", "seed\r\n> 0:00:00 ok.hex"),
+                           random)}};
 }
 
 Files FirmwareSeeds() {

@@ -4,9 +4,11 @@
 // - a decoded record encodes to a file that decodes to the same record;
 // - loading the file from disk gives the verdict decoding gave;
 // - a refused file leaves the job exactly as it was; an accepted one puts its main image, whole,
-//   inside the image buffer.
+//   inside the image buffer;
+// - no text of the file, whatever bytes it holds, starts a line of its own in the log.
 // Loading is slow under AddressSanitizer (it takes a buffer as large as the largest file), so
 // refused files are loaded only now and then; decoding sees every input.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -86,6 +88,10 @@ void CheckFile(const Bytes& file, test::HostFixture& f, const std::string& path)
     ResetFixture(f);
     Host& h = f.h();
     const int loaded = LoadProject(h, path);
+    for (const std::string& line : h.log.NewestLines())
+        Require(std::none_of(line.begin(), line.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                "a line of the log holds a line break or another control byte");
     // A sound file whose settings cannot all be applied still loads its part and images.
     Require(loaded == code || (code == kProjectOk && loaded == kProjectSettingsLost),
             "loading and decoding disagree");
