@@ -122,7 +122,7 @@ void Describe(SoakUnitPlan& u, std::mt19937& random, bool erases, const JobSteps
             // Request 3 is an erase or the first block; from 4 on every run is programming,
             // verifying or writing option bytes, up to its last request.
             f = "hangup-at-step:" + std::to_string(4 + Pick(random, j.LastRequest() - 3));
-            u.expect = {What::TimeOut};
+            u.expect = {What::HangUp};
             break;
         case SoakFault::TooSlow:
             // From the second block on a programming reply has 3 s; this one comes after 8.

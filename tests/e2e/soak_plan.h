@@ -35,7 +35,7 @@ enum class SoakJob { MainArea, DataArea, OptionBytes, kCount };
 const char* SoakJobName(SoakJob job);
 
 struct SoakExpect {
-    enum class What { Good, Status, TimeOut, NotStarted } what = What::Good;
+    enum class What { Good, Status, TimeOut, HangUp, NotStarted } what = What::Good;
     std::uint8_t status = 0;  // What::Status
     bool operator==(const SoakExpect&) const = default;
 };

@@ -67,6 +67,8 @@ std::string ExpectText(const SoakExpect& e) {
             return text;
         case SoakExpect::What::TimeOut:
             return "timed out";
+        case SoakExpect::What::HangUp:
+            return "hung up";
         case SoakExpect::What::NotStarted:
             return "not started";
     }
@@ -172,6 +174,7 @@ class Soak : public ::testing::Test {
         const OperationOutcome& o = q->h().ch.OutcomeOf(ch);
         if (o.ended && !o.failed) return {SoakExpect::What::Good};
         if (o.ended && o.hasStatus) return {SoakExpect::What::Status, o.status};
+        if (o.ended && o.hungUp) return {SoakExpect::What::HangUp};
         if (o.ended && o.message.find("操作超时") != std::string::npos)
             return {SoakExpect::What::TimeOut};
         return {SoakExpect::What::Status, 0xFF};  // nothing a unit can cause
@@ -216,6 +219,14 @@ class Soak : public ::testing::Test {
                 if (!TimeOutLine(ch)) wrong = "no time-out line";
                 if (std::count(lines.begin(), lines.end(), SuccessLine(job)) != 0)
                     wrong += " a success line";
+                if (!red) wrong += " blue gauge";
+                break;
+            case SoakExpect::What::HangUp:
+                // The hang-up is told when it happens; the operation still ends by its time-out.
+                if (last.rfind("port ", 0) != 0 || last.size() < 9 ||
+                    last.compare(last.size() - 8, 8, " hung up") != 0)
+                    wrong = "last line \"" + last + "\"";
+                if (!TimeOutLine(ch)) wrong += " no time-out line";
                 if (!red) wrong += " blue gauge";
                 break;
             case SoakExpect::What::NotStarted:
@@ -269,7 +280,8 @@ void Soak::Run(const SoakRunPlan& plan, Tally& t) {
         t.byFault[u.fault][1] += same;
         ++t.outcomes[ExpectText(got)];
         t.good += got.what == SoakExpect::What::Good;
-        waited = waited || u.expect.what == SoakExpect::What::TimeOut;
+        waited = waited || u.expect.what == SoakExpect::What::TimeOut ||
+                 u.expect.what == SoakExpect::What::HangUp;
         if (!same) {
             ++t.mismatches;
             std::ostringstream m;
