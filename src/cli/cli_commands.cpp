@@ -144,7 +144,8 @@ int SaveReadMemory(Host& host, const std::string& path) {
 }  // namespace
 
 int ListPorts(Host& host, SerialDevices& devices, RunOutput& output) {
-    EnumeratePorts(host);
+    // The first show has listed the ports already; listing them again would add each a second
+    // time.
     const auto names = DeviceNames(devices);
     for (const std::string& port : host.form.ComboBoxCOM.items) {
         const auto d = names.find(port);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -141,6 +142,24 @@ TEST_F(Cli, BadInputStopsBeforeAnyUnitIsAsked) {
     ASSERT_EQ(sim->Stop(), 0);
     EXPECT_TRUE(NoUnitWasAsked(*sim, 2)) << sim->Output();
     EXPECT_FALSE(QFile::exists(File("no-folder")));
+}
+
+TEST_F(Cli, PortsNamesEveryPortOnce) {
+    StartSim({"--units", "3"});
+    const CliRun r = Run({"ports"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::multiset<std::string> listed;
+    for (const QString& line : QString::fromStdString(r.out).split('\n'))
+        if (line.contains('\t')) listed.insert(line.toStdString());
+    ASSERT_EQ(listed.size(), 3u) << r.out;
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), 3u) << r.out;
+    for (int unit = 1; unit <= 3; ++unit)
+        EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                                [unit](const std::string& l) {
+                                    return Has(l, "\t" + Device(unit).toStdString());
+                                }),
+                  1)
+            << r.out;
 }
 
 TEST_F(Cli, NoUnitsExitsThree) {
