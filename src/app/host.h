@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,14 @@ struct Host {
     std::string projectArgument;
     bool startedWithProject = false;
     bool discoveryPending = false;
+
+    // Told when a channel turns busy and after each event of a port. A program that runs the
+    // 10-ms tick only while it has work (TickNeeded) starts it from here, so that the first tick
+    // of an operation comes one tick after its start, and it shows what a port event changed.
+    std::function<void()> onChannelActivity;
+    void ChannelActivity() {
+        if (onChannelActivity) onChannelActivity();
+    }
 
     SerialPort& Port(int channel) { return *platform.ports[static_cast<std::size_t>(channel - 1)]; }
     LinkBuffers& Link(int channel) { return links[static_cast<std::size_t>(channel - 1)]; }

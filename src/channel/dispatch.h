@@ -31,5 +31,9 @@ void RunChannelLoop(Host& host, Starter starter);
 
 // The 10-ms tick (Timer1).
 void Timer1Timer(Host& host);
+// Whether the tick has anything to do: only a busy channel has a gauge or a time-out that the
+// tick moves on. While none is, a program may leave the tick out, and must start it again when
+// a channel turns busy (Host::onChannelActivity).
+bool TickNeeded(const Host& host);
 
 }  // namespace vexlon

@@ -83,6 +83,7 @@ void BeginOperation(Host& host, int ch, std::uint16_t timedLength, std::uint16_t
     g.SetProgress(2);
     g.red = false;
     RecordOperationBegin(host, ch);
+    host.ChannelActivity();
 }
 
 void EndOperation(Host& host, int ch, bool failed) {

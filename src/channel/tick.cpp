@@ -43,4 +43,10 @@ void Timer1Timer(Host& host) {
     }
 }
 
+bool TickNeeded(const Host& host) {
+    for (int n = 1; n <= kMaxChannels; ++n)
+        if (host.ch[n].Busy) return true;
+    return false;
+}
+
 }  // namespace vexlon

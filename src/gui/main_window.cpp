@@ -78,7 +78,10 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
     connect(&timer1_, &QTimer::timeout, this, [this] {
         Timer1Timer(host_);
         SyncLive();
+        // At rest the tick would only draw what has not changed, a hundred times a second.
+        if (!TickNeeded(host_)) timer1_.stop();
     });
+    host_.onChannelActivity = [this] { WakeTick(); };
     timer2_.setObjectName("Timer2");
     timer2_.setInterval(100);
     connect(&timer2_, &QTimer::timeout, this, [this] {
@@ -96,6 +99,7 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    host_.onChannelActivity = nullptr;
     host_.log.onChange = nullptr;
     host_.records.observer = nullptr;
     records_->Stop();
@@ -115,12 +119,14 @@ void MainWindow::showEvent(QShowEvent* event) {
     // The first show event comes before the desktop maps the window, so it appears where it
     // belongs, placed with the size the texts of the first show gave it.
     CentreOnScreen();
-    timer1_.start();
+    tickAllowed_ = true;
+    WakeTick();
     if (host_.discoveryPending) timer2_.start();
     duplicatesPoll_.start();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    tickAllowed_ = false;
     timer1_.stop();
     timer2_.stop();
     duplicatesPoll_.stop();
@@ -146,9 +152,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::Run(const std::function<void(Host&)>& handler) {
     handler(host_);
+    if (TickNeeded(host_)) WakeTick();
     // Any handler may have loaded a project, a part or a file, or switched serial numbers on.
     records_->ContinueSerialNumbers();
     SyncAll();
+}
+
+void MainWindow::WakeTick() {
+    // A running tick keeps its pace: restarting it would put off the next tick of every busy
+    // channel, and a steady stream of port events would hold it off altogether.
+    if (tickAllowed_ && !timer1_.isActive()) timer1_.start();
 }
 
 void MainWindow::ReportDuplicates() {

@@ -45,6 +45,8 @@ class MainWindow : public QMainWindow {
     Host& host() { return host_; }
     // The first show has run (the window was shown once).
     bool FirstShowDone() const { return firstShowDone_; }
+    // The 10-ms tick runs now.
+    bool Ticking() const { return timer1_.isActive(); }
     ProductionPage& Production() { return *productionPage_; }
     WindowRecords& Records() { return *records_; }
 
@@ -55,6 +57,9 @@ class MainWindow : public QMainWindow {
 
   private:
     void MoveFocusWhereTheCommandPutIt();
+    // Starts the 10-ms tick unless it runs: it runs while a channel is busy, and once after
+    // each port event to show what the event changed.
+    void WakeTick();
     // Tells the serial numbers another station had already programmed, when no box is open.
     void ReportDuplicates();
     void CentreOnScreen();
@@ -87,10 +92,11 @@ class MainWindow : public QMainWindow {
     ProductionPage* productionPage_ = nullptr;
     bool firstShowDone_ = false;
     bool syncing_ = false;
+    bool tickAllowed_ = false;                      // from the end of the first show to the close
     std::vector<std::function<void()>> syncs_;      // everything
     std::vector<std::function<void()>> liveSyncs_;  // what ports and ticks change
 
-    QTimer timer1_;          // 10 ms: time-outs and gauges
+    QTimer timer1_;          // 10 ms while a channel is busy: time-outs and gauges
     QTimer timer2_;          // 100 ms: device discovery after the first show
     QTimer duplicatesPoll_;  // 250 ms: what the central database found programmed twice
     QTabWidget* viewPageCtrl_ = nullptr;

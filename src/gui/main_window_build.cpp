@@ -215,7 +215,9 @@ void MainWindow::BuildPages() {
     liveSyncs_.push_back([this] {
         hexViewerModel_->Refresh();
         eepDataModel_->Refresh();
-        viewPageCtrl_->setTabVisible(2, host_.form.TabSheetEEP.visible);
+        // Even unchanged, the tab's visibility lays out and repaints the whole page.
+        if (viewPageCtrl_->isTabVisible(2) != host_.form.TabSheetEEP.visible)
+            viewPageCtrl_->setTabVisible(2, host_.form.TabSheetEEP.visible);
         viewPageCtrl_->setCurrentIndex(static_cast<int>(host_.form.ViewPageCtrl));
     });
 }

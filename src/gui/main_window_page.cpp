@@ -146,7 +146,9 @@ void MainWindow::BuildPortGroup(QWidget* page) {
             combo->addItems(items);
         }
         combo->setEditable(true);
-        combo->setEditText(QString::fromStdString(f.ComboBoxCOM.text));
+        // Setting the same text again repaints the box and the group around it.
+        const QString text = QString::fromStdString(f.ComboBoxCOM.text);
+        if (combo->currentText() != text) combo->setEditText(text);
         combo->lineEdit()->setReadOnly(true);
     });
 }

@@ -186,6 +186,7 @@ void StartFirmwareUpgrade(Host& host, int ch) {
     g.SetMax(c.BlockTotal);
     g.SetProgress(2);
     g.red = false;
+    host.ChannelActivity();
     host.log.AddInfoLine(Format("开始升级编程器%d固件......", ch));
     SendFirmwareBlock(host, ch, 0);
 }

@@ -101,6 +101,7 @@ void ReceiveData(Host& host, int ch, const std::uint8_t* data, std::size_t count
         guard.draining.clear();
     }
     guard.active = false;
+    host.ChannelActivity();
 }
 
 void ReceiveError(Host& host, int ch) {
@@ -110,6 +111,7 @@ void ReceiveError(Host& host, int ch) {
     // The running operation cannot trust its next reply any more: it ends here, failed, like
     // any other failure, so that a new command never starts on top of it.
     if (c.Busy) ReportStatus(host, ch, kStatusCommError);
+    host.ChannelActivity();
 }
 
 void Hangup(Host& host, int ch) {
@@ -129,6 +131,7 @@ void Hangup(Host& host, int ch) {
     const std::size_t index = static_cast<std::size_t>(ch - 1);
     if (index < list.items.size()) list.items.erase(list.items.begin() + static_cast<long>(index));
     if (list.items.empty()) list.text = "请连接设备......";
+    host.ChannelActivity();
 }
 
 void IdentifyReply(Host& host, int ch) {
