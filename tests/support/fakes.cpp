@@ -34,13 +34,20 @@ void FakeClock::After(std::uint64_t delay, std::function<void()> event) {
 }
 
 BoxAnswer FakeDialogs::MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {
-    boxes.push_back({text, icon, buttons});
+    // By index: boxes opened while this one waits move the vector.
+    const std::size_t index = boxes.size();
+    boxes.push_back({text, icon, buttons, BoxAnswer::Ok});
     if (onBox) onBox(boxes.back());
     if (clock && boxOpenMs) clock->Wait(boxOpenMs);
-    if (buttons == BoxButtons::Ok) return BoxAnswer::Ok;
-    if (answers.empty()) return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Abort;
-    BoxAnswer a = answers.front();
-    answers.pop_front();
+    BoxAnswer a = BoxAnswer::Ok;
+    if (buttons != BoxButtons::Ok) {
+        a = buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Abort;
+        if (!answers.empty()) {
+            a = answers.front();
+            answers.pop_front();
+        }
+    }
+    if (index < boxes.size()) boxes[index].answer = a;
     return a;
 }
 

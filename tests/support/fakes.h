@@ -61,6 +61,7 @@ struct BoxRecord {
     std::string text;
     BoxIcon icon;
     BoxButtons buttons;
+    BoxAnswer answer = BoxAnswer::Ok;  // what the script answered
 };
 
 class FakeDialogs : public Dialogs {
