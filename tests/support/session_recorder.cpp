@@ -1,0 +1,173 @@
+#include "session_recorder.h"
+
+#include "core/format.h"
+#include "frames.h"
+#include "request_line.h"
+
+namespace vexlon::test {
+
+namespace {
+
+const char* IconName(BoxIcon icon) {
+    switch (icon) {
+        case BoxIcon::Information:
+            return "information";
+        case BoxIcon::Warning:
+            return "warning";
+        case BoxIcon::Error:
+            return "error";
+    }
+    return "?";
+}
+
+const char* ButtonsName(BoxButtons buttons) {
+    switch (buttons) {
+        case BoxButtons::Ok:
+            return "ok";
+        case BoxButtons::YesAbort:
+            return "yes/abort";
+        case BoxButtons::YesNo:
+            return "yes/no";
+    }
+    return "?";
+}
+
+const char* AnswerName(BoxAnswer answer) {
+    switch (answer) {
+        case BoxAnswer::Ok:
+            return "ok";
+        case BoxAnswer::Yes:
+            return "yes";
+        case BoxAnswer::Abort:
+            return "abort";
+        case BoxAnswer::No:
+            return "no";
+    }
+    return "?";
+}
+
+std::string JobText(const RecordJob& job) {
+    return Format("part=\"%s\" project=\"%s\" image=%s data=%s settings=%s crc=0x%04X acc=0x%04X",
+                  job.partName.c_str(), job.projectFile.c_str(), job.imageSha256.c_str(),
+                  job.dataSha256.c_str(), job.settingsDigest.c_str(), job.crcChecksum,
+                  job.accChecksum);
+}
+
+}  // namespace
+
+SessionRecorder::SessionRecorder(HostFixture& fixture, std::string mask, std::string maskedAs)
+    : f_(fixture), mask_(std::move(mask)), maskedAs_(std::move(maskedAs)) {
+    f_.host->log.onChange = [this](int index, const std::string& line) {
+        log_.push_back(index < 0 ? "(log cleared)" : Masked(line));
+    };
+}
+
+SessionRecorder::~SessionRecorder() {
+    f_.host->log.onChange = nullptr;
+}
+
+std::string SessionRecorder::Masked(std::string text) const {
+    for (std::size_t at; !mask_.empty() && (at = text.find(mask_)) != std::string::npos;)
+        text.replace(at, mask_.size(), maskedAs_);
+    return text;
+}
+
+void SessionRecorder::Section(const std::string& heading, std::vector<std::string>& lines) {
+    transcript_.Add("### " + heading);
+    for (const std::string& line : lines)
+        transcript_.Add(line);
+    lines.clear();
+}
+
+void SessionRecorder::Step(const std::string& name) {
+    transcript_.Add("## " + name);
+    if (!notes_.empty()) Section("notes", notes_);
+    Requests();
+    Section("log", log_);
+    Boxes();
+    Gauges();
+    Section("records", records_);
+    Holds();
+}
+
+void SessionRecorder::Requests() {
+    for (int ch = 1; ch <= kMaxChannels; ++ch) {
+        const std::size_t i = static_cast<std::size_t>(ch - 1);
+        const Bytes& written = f_.Port(ch).written;
+        if (written.size() == written_[i]) continue;
+        const Bytes fresh(written.begin() + static_cast<long>(written_[i]), written.end());
+        written_[i] = written.size();
+        transcript_.Add(Format("### requests port %d", ch));
+        for (const Bytes& packet : Unframe(fresh)) {
+            const std::size_t n = ++sent_[i];
+            const std::string line = Format("#%zu ", n) + RequestLine(packet);
+            transcript_.Add(line,
+                            Format("port %d request #%zu, %zu bytes:\n", ch, n, packet.size()) +
+                                PacketHex(packet));
+        }
+    }
+}
+
+void SessionRecorder::Boxes() {
+    transcript_.Add("### boxes");
+    const auto& boxes = f_.dialogs.boxes;
+    for (; boxes_ < boxes.size(); ++boxes_) {
+        const BoxRecord& box = boxes[boxes_];
+        transcript_.Add(Format("[%s, %s -> %s] ", IconName(box.icon), ButtonsName(box.buttons),
+                               AnswerName(box.answer)) +
+                        Masked(box.text));
+    }
+}
+
+void SessionRecorder::Gauges() {
+    transcript_.Add("### gauges");
+    for (int ch = 1; ch <= kMaxChannels; ++ch) {
+        const Gauge& g = f_.host->GaugeOf(ch);
+        transcript_.Add(Format("%d: %d/%d%s%s%s caption=\"%s\"", ch, g.progress, g.maxValue,
+                               g.visible ? "" : " hidden", g.red ? " red" : "",
+                               g.held ? " held" : "", g.caption.c_str()));
+    }
+    std::string bar = "status bar:";
+    for (const std::string& part : f_.host->form.StatusBar1)
+        bar += " \"" + part + "\"";
+    transcript_.Add(Masked(bar));
+}
+
+void SessionRecorder::Holds() {
+    const HoldTable& now = f_.host->hold;
+    if (now.setting.on != hold_.setting.on || now.setting.after != hold_.setting.after)
+        holds_.push_back(
+            Format("setting: %s after %d", now.setting.on ? "on" : "off", now.setting.after));
+    for (int ch = 1; ch <= kMaxChannels; ++ch) {
+        const ChannelHold& was = hold_.Of(ch);
+        const ChannelHold& is = now.Of(ch);
+        if (was.failuresInRow != is.failuresInRow || was.held != is.held)
+            holds_.push_back(Format("channel %d: %d failures in a row%s", ch, is.failuresInRow,
+                                    is.held ? ", held" : ""));
+    }
+    hold_ = now;
+    Section("holds", holds_);
+}
+
+void SessionRecorder::Put(const Record& r) {
+    records_.push_back(Masked(Format(
+        "%s ch%d %s station=\"%s\" port=%s device=%s unit=\"%s\" status=%d message=\"%s\" "
+        "started=%lld ended=%lld offline=%d held=%d serial=%d/0x%X/%u run=%llu/%s/%lld",
+        RecordResultName(r.result), r.channel, r.command.c_str(), r.station.c_str(), r.port.c_str(),
+        r.device.c_str(), r.unitModel.c_str(), r.status, r.message.c_str(),
+        static_cast<long long>(r.startedMs), static_cast<long long>(r.endedMs), r.offline, r.held,
+        r.serialOn, r.serialStart, r.serialIncrement, static_cast<unsigned long long>(r.run.number),
+        r.run.command.c_str(), static_cast<long long>(r.run.startedMs))));
+    records_.push_back(Masked("  job " + JobText(r.job)));
+}
+
+void SessionRecorder::SerialAdvanced(const RecordJob& job, std::uint32_t next) {
+    records_.push_back(Masked(Format("serial advanced to 0x%X for ", next) + JobText(job)));
+}
+
+void SessionRecorder::Released(const std::string& station, int channel, std::int64_t atMs) {
+    holds_.push_back(Format("released channel %d of station \"%s\" at %lld", channel,
+                            station.c_str(), static_cast<long long>(atMs)));
+}
+
+}  // namespace vexlon::test
