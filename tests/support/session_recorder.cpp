@@ -69,6 +69,14 @@ SessionRecorder::~SessionRecorder() {
 std::string SessionRecorder::Masked(std::string text) const {
     for (std::size_t at; !mask_.empty() && (at = text.find(mask_)) != std::string::npos;)
         text.replace(at, mask_.size(), maskedAs_);
+    // A path in the scratch folder is written with the system's separator; the fixture holds
+    // one transcript for every system.
+    for (std::size_t at = text.find(maskedAs_); !maskedAs_.empty() && at != std::string::npos;
+         at = text.find(maskedAs_, at + 1)) {
+        for (std::size_t i = at + maskedAs_.size();
+             i < text.size() && text[i] != '"' && text[i] != ' ' && text[i] != '\''; ++i)
+            if (text[i] == '\\') text[i] = '/';
+    }
     return text;
 }
 
