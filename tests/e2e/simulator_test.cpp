@@ -18,8 +18,8 @@ TEST(Simulator, WritesItsTableAndRemovesItWhenStopped) {
     EXPECT_EQ(units[1].deviceName, "\\Device\\VCP1");
     EXPECT_TRUE(QFile::exists(QString::fromStdString(units[1].portName)));
     EXPECT_EQ(sim.Stop(), 0);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(sim.TablePath())));
-    EXPECT_NE(sim.Output().find("serial device table " + sim.TablePath()), std::string::npos);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(sim.SimTablePath())));
+    EXPECT_NE(sim.Output().find("serial device table " + sim.SimTablePath()), std::string::npos);
 }
 
 TEST(Simulator, RejectsUnsoundOptions) {
