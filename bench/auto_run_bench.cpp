@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/host.h"
 #include "channel/dispatch.h"
+#include "host/host.h"
 #include "support/unit_harness.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "link/frame_codec.h"
-#include "link/packet_crc.h"
+#include "protocol/frame_codec.h"
+#include "protocol/packet_crc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "gui/main_window.h"
 #include "host_fixture.h"
-#include "target/image_buffers.h"
+#include "job/image_buffers.h"
 
 namespace {
 

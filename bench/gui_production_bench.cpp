@@ -21,10 +21,10 @@
 #include "gui/main_window.h"
 #include "gui/production_page.h"
 #include "host_fixture.h"
+#include "job/chip_selection.h"
+#include "job/image_buffers.h"
 #include "sim_station.h"
 #include "target/chip_catalogue.h"
-#include "target/chip_selection.h"
-#include "target/image_buffers.h"
 #include "temp_dir.h"
 
 namespace {

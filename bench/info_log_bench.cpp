@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
 #include "channel/dispatch.h"
 #include "channel/offline.h"
+#include "host/host.h"
+#include "job/chip_selection.h"
 #include "support/unit_harness.h"
-#include "target/chip_selection.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "gui/gui_dialogs.h"
 #include "gui/main_window.h"
 #include "gui/production_page.h"
+#include "job/chip_selection.h"
+#include "job/image_buffers.h"
 #include "platform/qt_platform.h"
 #include "target/chip_catalogue.h"
-#include "target/chip_selection.h"
-#include "target/image_buffers.h"
 #include "target/object_file.h"
 
 namespace {

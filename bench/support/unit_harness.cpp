@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "channel/dispatch.h"
-#include "link/transport.h"
+#include "channel/transport.h"
 
 namespace vexlon::bench {
 

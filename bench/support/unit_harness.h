@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
+#include "host/host.h"
 #include "unit/unit_model.h"
 
 namespace vexlon::bench {

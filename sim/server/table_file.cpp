@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "link/serial_table.h"
+#include "core/serial_table.h"
 
 namespace vexlon::sim {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "link/firmware.h"
-#include "link/firmware_marker.h"
-#include "link/packet_crc.h"
+#include "protocol/firmware.h"
+#include "protocol/firmware_marker.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon::sim {
 

@@ -1,6 +1,6 @@
 #include "frame_reader.h"
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace vexlon::sim {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/packet_crc.h"
+#include "protocol/packet_crc.h"
 #include "unit_faults.h"
 
 namespace vexlon::sim {

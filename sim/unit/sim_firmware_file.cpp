@@ -1,7 +1,7 @@
 #include "sim_firmware_file.h"
 
 #include "firmware_file_builder.h"
-#include "link/firmware.h"
+#include "protocol/firmware.h"
 
 namespace vexlon::sim {
 

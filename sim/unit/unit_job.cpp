@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/packet_crc.h"
-#include "link/protocol.h"
-#include "link/requests.h"
+#include "channel/requests.h"
+#include "protocol/packet_crc.h"
+#include "protocol/protocol.h"
 #include "unit_faults.h"
 
 namespace vexlon::sim {

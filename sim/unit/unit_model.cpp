@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/frame_codec.h"
-#include "link/packet_crc.h"
+#include "protocol/frame_codec.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon::sim {
 

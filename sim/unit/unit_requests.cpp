@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/packet_crc.h"
-#include "link/protocol.h"
+#include "protocol/packet_crc.h"
+#include "protocol/protocol.h"
 #include "unit_model.h"
 
 namespace vexlon::sim {

@@ -1,12 +1,12 @@
 #include "app/commands.h"
 
 #include "app/about_form.h"
-#include "app/host.h"
-#include "app/record_hooks.h"
 #include "app/set_address_form.h"
 #include "channel/dispatch.h"
-#include "link/transport.h"
-#include "target/settings_snapshot.h"
+#include "channel/transport.h"
+#include "host/host.h"
+#include "job/settings_snapshot.h"
+#include "recording/record_hooks.h"
 
 namespace vexlon {
 

@@ -4,10 +4,10 @@
 #include <system_error>
 #include <vector>
 
-#include "app/host.h"
 #include "core/file_path.h"
 #include "core/stamped_name.h"
 #include "core/text_file.h"
+#include "host/host.h"
 
 namespace vexlon {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/host.h"
 #include "core/format.h"
 #include "core/number.h"
+#include "host/host.h"
 
 namespace vexlon {
 

@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/host.h"
 #include "app/log_files.h"
-#include "app/project_file.h"
-#include "app/record_hooks.h"
+#include "channel/port_close.h"
+#include "channel/transport.h"
 #include "core/file_path.h"
 #include "core/text_file.h"
-#include "link/firmware.h"
-#include "link/port_close.h"
-#include "link/transport.h"
-#include "target/chip_selection.h"
+#include "host/host.h"
+#include "job/chip_selection.h"
+#include "project/project_file.h"
+#include "protocol/firmware.h"
+#include "recording/record_hooks.h"
 
 namespace vexlon {
 

@@ -1,9 +1,9 @@
 // The end of the host's automatic run, and the option-byte write that may be its last stage.
-#include "app/host.h"
 #include "channel/handover.h"
 #include "channel/operation.h"
 #include "channel/reply_handlers.h"
 #include "core/format.h"
+#include "host/host.h"
 
 namespace vexlon {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "app/host.h"
 #include "channel/operation.h"
 #include "core/format.h"
+#include "host/host.h"
 
 namespace vexlon {
 

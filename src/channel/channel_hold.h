@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "channel/channel_state.h"
+#include "host/channel_state.h"
 
 namespace vexlon {
 

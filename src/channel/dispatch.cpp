@@ -3,12 +3,12 @@
 #include <string>
 #include <utility>
 
-#include "app/host.h"
-#include "app/record_hooks.h"
 #include "channel/channel_hold.h"
 #include "channel/operation.h"
-#include "link/protocol.h"
-#include "link/requests.h"
+#include "channel/requests.h"
+#include "host/host.h"
+#include "protocol/protocol.h"
+#include "recording/record_hooks.h"
 
 namespace vexlon {
 

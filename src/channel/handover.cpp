@@ -1,9 +1,9 @@
 #include "channel/handover.h"
 
-#include "app/host.h"
-#include "app/record_hooks.h"
-#include "target/image_buffers.h"
-#include "target/serial_numbers.h"
+#include "host/host.h"
+#include "job/image_buffers.h"
+#include "job/serial_numbers.h"
+#include "recording/record_hooks.h"
 
 namespace vexlon {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/record_hooks.h"
 #include "channel/channel_hold.h"
-#include "link/port_close.h"
-#include "link/requests.h"
-#include "link/transport.h"
+#include "channel/port_close.h"
+#include "channel/requests.h"
+#include "channel/transport.h"
+#include "host/host.h"
+#include "recording/record_hooks.h"
 
 namespace vexlon {
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <utility>
 
-#include "app/host.h"
-#include "app/record_hooks.h"
 #include "channel/channel_hold.h"
 #include "core/format.h"
+#include "host/host.h"
+#include "recording/record_hooks.h"
 
 namespace vexlon {
 

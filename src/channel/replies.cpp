@@ -1,12 +1,12 @@
 #include "channel/replies.h"
 
-#include "app/host.h"
 #include "channel/operation.h"
 #include "channel/reply_handlers.h"
 #include "channel/run_report.h"
-#include "link/firmware.h"
-#include "link/frame_codec.h"
-#include "link/protocol.h"
+#include "host/host.h"
+#include "protocol/firmware.h"
+#include "protocol/frame_codec.h"
+#include "protocol/protocol.h"
 
 namespace vexlon {
 

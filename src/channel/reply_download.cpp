@@ -1,10 +1,10 @@
 // Download: the configuration, the main-area blocks and, when the data area may be written,
 // its blocks behind them; then the unit is restarted to take over the job.
-#include "app/host.h"
 #include "channel/operation.h"
 #include "channel/reply_handlers.h"
-#include "link/protocol.h"
-#include "link/requests.h"
+#include "channel/requests.h"
+#include "host/host.h"
+#include "protocol/protocol.h"
 
 namespace vexlon {
 

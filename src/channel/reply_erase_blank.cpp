@@ -1,10 +1,10 @@
 // Erase and blank check: one request, one reply; in an automatic run they lead into
 // programming, and a chip that is not blank or is protected is erased first.
-#include "app/host.h"
 #include "channel/operation.h"
 #include "channel/reply_handlers.h"
-#include "link/protocol.h"
-#include "link/requests.h"
+#include "channel/requests.h"
+#include "host/host.h"
+#include "protocol/protocol.h"
 
 namespace vexlon {
 

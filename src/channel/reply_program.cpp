@@ -1,10 +1,10 @@
 // Programming: the main-area blocks, then the data-area blocks when the data area may be
 // written; in an automatic run verification follows.
-#include "app/host.h"
 #include "channel/operation.h"
 #include "channel/reply_handlers.h"
-#include "link/protocol.h"
-#include "link/requests.h"
+#include "channel/requests.h"
+#include "host/host.h"
+#include "protocol/protocol.h"
 
 namespace vexlon {
 

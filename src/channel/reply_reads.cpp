@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/host.h"
+#include "channel/block_data.h"
 #include "channel/handover.h"
 #include "channel/operation.h"
 #include "channel/reply_handlers.h"
+#include "channel/requests.h"
 #include "core/format.h"
-#include "link/block_data.h"
-#include "link/protocol.h"
-#include "link/requests.h"
+#include "host/host.h"
+#include "protocol/protocol.h"
 
 namespace vexlon {
 

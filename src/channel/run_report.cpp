@@ -1,11 +1,11 @@
 #include "channel/run_report.h"
 
-#include "app/host.h"
-#include "app/record_hooks.h"
 #include "core/format.h"
 #include "core/stamped_name.h"
 #include "core/text_file.h"
-#include "link/packet_crc.h"
+#include "host/host.h"
+#include "protocol/packet_crc.h"
+#include "recording/record_hooks.h"
 
 namespace vexlon {
 

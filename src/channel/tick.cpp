@@ -1,9 +1,9 @@
 // The 10-ms tick: timed gauges move on, and an operation whose time-out runs out is ended.
-#include "app/host.h"
-#include "app/record_hooks.h"
 #include "channel/dispatch.h"
 #include "channel/operation.h"
 #include "core/format.h"
+#include "host/host.h"
+#include "recording/record_hooks.h"
 
 namespace vexlon {
 

@@ -9,16 +9,16 @@
 #include <map>
 
 #include "app/commands.h"
-#include "app/host.h"
 #include "app/set_address_form.h"
 #include "channel/offline.h"
+#include "channel/transport.h"
 #include "cli/cli_exit_code.h"
 #include "cli/cli_hold.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
 #include "cli/cli_pump.h"
 #include "cli/cli_upgrade.h"
-#include "link/transport.h"
+#include "host/host.h"
 #include "target/object_file.h"
 
 namespace vexlon::cli {

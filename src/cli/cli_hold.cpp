@@ -3,10 +3,10 @@
 #include <QString>
 #include <cstdio>
 
-#include "app/host.h"
 #include "channel/channel_hold.h"
 #include "cli/cli_records.h"
 #include "core/format.h"
+#include "host/host.h"
 #include "records/journal_store.h"
 
 namespace vexlon::cli {

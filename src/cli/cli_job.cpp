@@ -7,12 +7,12 @@
 
 #include <unistd.h>
 
-#include "app/host.h"
-#include "app/project_file.h"
-#include "app/project_format.h"
+#include "host/host.h"
+#include "job/chip_selection.h"
+#include "job/image_buffers.h"
+#include "project/project_file.h"
+#include "project/project_format.h"
 #include "target/chip_catalogue.h"
-#include "target/chip_selection.h"
-#include "target/image_buffers.h"
 
 namespace vexlon::cli {
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "channel/channel_hold.h"
-#include "channel/channel_state.h"
 #include "core/number.h"
+#include "host/channel_state.h"
 
 namespace vexlon::cli {
 

@@ -4,9 +4,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "app/host.h"
 #include "channel/dispatch.h"
 #include "cli/cli_interrupt.h"
+#include "host/host.h"
 
 namespace vexlon::cli {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "channel/channel_state.h"
+#include "host/channel_state.h"
 #include "platform/qt_serial_port.h"
 
 namespace vexlon {

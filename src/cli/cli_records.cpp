@@ -5,15 +5,15 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/host.h"
-#include "app/record_hooks.h"
-#include "app/serial_continuity.h"
-#include "app/serial_duplicates.h"
 #include "cli/cli_exit_code.h"
 #include "cli/cli_options.h"
+#include "host/host.h"
+#include "job/settings_snapshot.h"
+#include "recording/record_hooks.h"
+#include "recording/serial_continuity.h"
+#include "recording/serial_duplicates.h"
 #include "records/journal_store.h"
 #include "records/records_url.h"
-#include "target/settings_snapshot.h"
 
 namespace vexlon::cli {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/host.h"
 #include "app/startup.h"
+#include "channel/transport.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_dialogs.h"
 #include "cli/cli_exit_code.h"
@@ -18,9 +18,9 @@
 #include "cli/cli_records.h"
 #include "cli/cli_report.h"
 #include "cli/cli_units.h"
-#include "link/firmware.h"
-#include "link/transport.h"
+#include "host/host.h"
 #include "platform/qt_platform.h"
+#include "protocol/firmware.h"
 
 namespace vexlon::cli {
 

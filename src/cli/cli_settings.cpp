@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/host.h"
 #include "cli/cli_job.h"
 #include "core/format.h"
 #include "core/number.h"
-#include "options/opt_form.h"
-#include "target/serial_numbers.h"
-#include "target/settings_snapshot.h"
+#include "host/host.h"
+#include "job/opt_form.h"
+#include "job/serial_numbers.h"
+#include "job/settings_snapshot.h"
 
 namespace vexlon::cli {
 

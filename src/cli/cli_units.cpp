@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/host.h"
+#include "channel/transport.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_pump.h"
 #include "core/format.h"
-#include "link/transport.h"
+#include "host/host.h"
 
 namespace vexlon::cli {
 

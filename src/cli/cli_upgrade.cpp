@@ -1,9 +1,9 @@
 #include "cli/cli_upgrade.h"
 
-#include "app/host.h"
 #include "cli/cli_pump.h"
 #include "core/format.h"
-#include "link/firmware.h"
+#include "host/host.h"
+#include "protocol/firmware.h"
 
 namespace vexlon::cli {
 

@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 
 #include "gui/form_dialogs.h"
-#include "target/chip_selection.h"
+#include "job/chip_selection.h"
 
 namespace vexlon::gui {
 

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/host.h"
 #include "gui/form_dialogs.h"
 #include "gui/radio_group.h"
-#include "target/serial_numbers.h"
+#include "host/host.h"
+#include "job/serial_numbers.h"
 
 namespace vexlon::gui {
 

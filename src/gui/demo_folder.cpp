@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 
 #include "gui/demo_units.h"
-#include "link/firmware_marker.h"
+#include "protocol/firmware_marker.h"
 
 namespace vexlon::gui {
 

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "app/host.h"
+#include "host/host.h"
 
 namespace vexlon::gui {
 

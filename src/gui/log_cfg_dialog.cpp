@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/host.h"
 #include "app/log_files.h"
 #include "gui/form_dialogs.h"
 #include "gui/radio_group.h"
+#include "host/host.h"
 
 namespace vexlon::gui {
 

@@ -23,12 +23,12 @@
 #include <utility>
 
 #include "app/commands.h"
-#include "app/serial_duplicates.h"
 #include "app/startup.h"
 #include "channel/dispatch.h"
 #include "gui/hex_grid_view.h"
 #include "gui/production_page.h"
 #include "gui/window_records.h"
+#include "recording/serial_duplicates.h"
 
 namespace vexlon::gui {
 

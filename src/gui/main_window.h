@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/host.h"
+#include "host/host.h"
 
 class QAction;
 class QCheckBox;

@@ -18,18 +18,18 @@
 
 #include "app/commands.h"
 #include "app/log_files.h"
-#include "app/project_file.h"
 #include "app/startup.h"
 #include "channel/offline.h"
 #include "gui/hex_grid_view.h"
 #include "gui/main_window.h"
 #include "gui/production_page.h"
-#include "link/firmware.h"
-#include "options/opt_form.h"
-#include "target/chip_selection.h"
-#include "target/image_buffers.h"
-#include "target/serial_numbers.h"
-#include "target/settings_snapshot.h"
+#include "job/chip_selection.h"
+#include "job/image_buffers.h"
+#include "job/opt_form.h"
+#include "job/serial_numbers.h"
+#include "job/settings_snapshot.h"
+#include "project/project_file.h"
+#include "protocol/firmware.h"
 
 namespace vexlon::gui {
 

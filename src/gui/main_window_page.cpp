@@ -14,10 +14,10 @@
 
 #include "app/commands.h"
 #include "gui/main_window.h"
-#include "options/opt_form.h"
-#include "target/chip_selection.h"
-#include "target/serial_numbers.h"
-#include "target/settings_snapshot.h"
+#include "job/chip_selection.h"
+#include "job/opt_form.h"
+#include "job/serial_numbers.h"
+#include "job/settings_snapshot.h"
 
 namespace vexlon::gui {
 

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/host.h"
 #include "gui/form_dialogs.h"
-#include "target/image_buffers.h"
+#include "host/host.h"
+#include "job/image_buffers.h"
 
 namespace vexlon::gui {
 

@@ -5,9 +5,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "app/host.h"
 #include "gui/form_dialogs.h"
-#include "options/opt_form.h"
+#include "host/host.h"
+#include "job/opt_form.h"
 
 namespace vexlon::gui {
 

@@ -15,14 +15,14 @@
 #include <QValueAxis>
 #include <algorithm>
 
-#include "app/host.h"
-#include "app/record_hooks.h"
 #include "channel/channel_hold.h"
 #include "gui/export_records_dialog.h"
 #include "gui/hold_setting_store.h"
 #include "gui/recent_results_model.h"
 #include "gui/records_settings_dialog.h"
 #include "gui/window_records.h"
+#include "host/host.h"
+#include "recording/record_hooks.h"
 #include "records/job_history.h"
 #include "records/journal_store.h"
 #include "records/record_file_export.h"

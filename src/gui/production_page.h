@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/production_tally.h"
 #include "core/record.h"
+#include "recording/production_tally.h"
 
 class QBarSet;
 class QCheckBox;

@@ -16,10 +16,10 @@
 #include <QTableWidget>
 #include <QValueAxis>
 
-#include "app/host.h"
 #include "channel/channel_hold.h"
 #include "gui/production_page.h"
 #include "gui/recent_results_model.h"
+#include "host/host.h"
 
 namespace vexlon::gui {
 

@@ -6,13 +6,13 @@
 #include <functional>
 #include <string_view>
 
-#include "app/host.h"
-#include "app/record_hooks.h"
-#include "app/serial_continuity.h"
 #include "core/format.h"
+#include "host/host.h"
+#include "job/settings_snapshot.h"
+#include "recording/record_hooks.h"
+#include "recording/serial_continuity.h"
 #include "records/journal_store.h"
 #include "records/records_url.h"
-#include "target/settings_snapshot.h"
 
 namespace vexlon::gui {
 

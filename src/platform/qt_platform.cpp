@@ -1,6 +1,6 @@
 #include "platform/qt_platform.h"
 
-#include "link/transport.h"
+#include "channel/transport.h"
 
 namespace vexlon {
 

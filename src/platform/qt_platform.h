@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/host.h"
+#include "host/host.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_serial_devices.h"
 #include "platform/qt_serial_port.h"

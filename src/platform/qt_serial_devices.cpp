@@ -6,7 +6,7 @@
 #include <QSerialPort>
 #include <QtGlobal>
 
-#include "link/serial_table.h"
+#include "core/serial_table.h"
 
 #ifdef Q_OS_WIN
 #include <utility>

@@ -7,8 +7,8 @@
 #include <QString>
 #include <optional>
 
-#include "app/production_tally.h"
 #include "core/record.h"
+#include "recording/production_tally.h"
 #include "records/record_query.h"
 
 namespace vexlon::records {

@@ -1,7 +1,7 @@
 // The buffer fill and the two image checksums.
 #include <cstring>
 
-#include "link/packet_crc.h"
+#include "protocol/packet_crc.h"
 #include "target/object_file.h"
 
 namespace vexlon {

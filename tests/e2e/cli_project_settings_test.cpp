@@ -5,12 +5,12 @@
 
 #include <QFile>
 
-#include "app/main_form.h"
-#include "app/project_format.h"
-#include "app/project_settings.h"
 #include "cli_fixture.h"
 #include "core/random.h"
-#include "link/protocol.h"
+#include "host/main_form.h"
+#include "project/project_format.h"
+#include "project/project_settings.h"
+#include "protocol/protocol.h"
 
 namespace vexlon::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/project_format.h"
 #include "cli_fixture.h"
 #include "fakes.h"
+#include "project/project_format.h"
 
 namespace vexlon::test {
 namespace {

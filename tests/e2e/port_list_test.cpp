@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "channel/transport.h"
 #include "event_pump.h"
-#include "link/frame_codec.h"
-#include "link/transport.h"
 #include "port_holder.h"
+#include "protocol/frame_codec.h"
 #include "qt_host.h"
 #include "test_pty.h"
 

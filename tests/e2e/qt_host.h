@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
 #include "fakes.h"
+#include "host/host.h"
 #include "platform/qt_platform.h"
 
 namespace vexlon::test {

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QThread>
 
+#include "core/serial_table.h"
 #include "event_pump.h"
-#include "link/serial_table.h"
 
 namespace vexlon::test {
 

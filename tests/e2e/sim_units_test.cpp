@@ -7,8 +7,8 @@
 
 #include "channel/dispatch.h"
 #include "channel/offline.h"
+#include "channel/transport.h"
 #include "event_pump.h"
-#include "link/transport.h"
 #include "qt_host.h"
 #include "sim_process.h"
 #include "test_parts.h"

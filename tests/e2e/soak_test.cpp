@@ -28,13 +28,13 @@
 #include "app/commands.h"
 #include "channel/dispatch.h"
 #include "channel/operation.h"
+#include "channel/transport.h"
 #include "event_pump.h"
-#include "link/transport.h"
+#include "job/chip_selection.h"
 #include "qt_host.h"
 #include "sim_process.h"
 #include "soak_plan.h"
 #include "target/chip_catalogue.h"
-#include "target/chip_selection.h"
 #include "test_rounds.h"
 
 namespace vexlon::test {

@@ -13,7 +13,7 @@
 #include <QThread>
 
 #include "cli_fixture.h"
-#include "link/serial_table.h"
+#include "core/serial_table.h"
 #include "pty_relay.h"
 #include "wine_prefix.h"
 

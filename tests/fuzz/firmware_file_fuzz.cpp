@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_host.h"
-#include "link/firmware.h"
-#include "link/packet_crc.h"
+#include "protocol/firmware.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon::fuzz {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/host.h"
-#include "link/firmware.h"
+#include "host/host.h"
+#include "protocol/firmware.h"
 #include "test_parts.h"
 
 namespace vexlon::fuzz {

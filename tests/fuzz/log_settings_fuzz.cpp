@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/host.h"
 #include "app/log_files.h"
 #include "fuzz_host.h"
+#include "host/host.h"
 
 namespace vexlon::fuzz {
 namespace {

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/host.h"
-#include "app/project_format.h"
+#include "channel/transport.h"
 #include "firmware_file.h"
 #include "frames.h"
 #include "fuzz_host.h"
-#include "link/frame_codec.h"
-#include "link/transport.h"
+#include "host/host.h"
+#include "project/project_format.h"
+#include "protocol/frame_codec.h"
 #include "receive_script.h"
 #include "unit/unit_model.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/project_file.h"
-#include "app/project_format.h"
 #include "fuzz_host.h"
-#include "link/packet_crc.h"
+#include "host/host.h"
+#include "project/project_file.h"
+#include "project/project_format.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon::fuzz {
 namespace {

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/host.h"
+#include "channel/transport.h"
 #include "fuzz_host.h"
-#include "link/transport.h"
+#include "host/host.h"
 #include "receive_script.h"
 #include "reply_oracle.h"
 

@@ -1,6 +1,6 @@
 #include "reply_oracle.h"
 
-#include "link/packet_crc.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon::fuzz {
 

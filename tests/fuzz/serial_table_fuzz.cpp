@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/serial_table.h"
 #include "fuzz_host.h"
-#include "link/serial_table.h"
 
 namespace vexlon::fuzz {
 namespace {

@@ -14,7 +14,7 @@
 #include "gui/main_window.h"
 #include "gui/window_start.h"
 #include "gui_host.h"
-#include "link/firmware_marker.h"
+#include "protocol/firmware_marker.h"
 #include "temp_dir.h"
 #include "unit/sim_firmware_file.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "target/chip_selection.h"
+#include "job/chip_selection.h"
 #include "target/object_file.h"
 
 namespace vexlon::test {

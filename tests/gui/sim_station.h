@@ -10,9 +10,9 @@
 
 #include <QString>
 
-#include "app/host.h"
 #include "core/random.h"
 #include "fakes.h"
+#include "host/host.h"
 #include "platform/qt_platform.h"
 
 namespace vexlon::test {

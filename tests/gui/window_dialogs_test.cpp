@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "channel/channel_state.h"
+#include "host/channel_state.h"
 #include "real_window.h"
 #include "target/object_file.h"
 

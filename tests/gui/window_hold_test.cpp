@@ -6,10 +6,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/host.h"
 #include "channel/channel_hold.h"
 #include "gui/hold_setting_store.h"
 #include "gui/main_window.h"
+#include "host/host.h"
 #include "host_fixture.h"
 #include "temp_dir.h"
 

@@ -18,10 +18,10 @@
 #include "gui/window_start.h"
 #include "gui_host.h"
 #include "host_fixture.h"
+#include "job/chip_selection.h"
 #include "platform/qt_platform.h"
 #include "sim_station.h"
 #include "target/chip_catalogue.h"
-#include "target/chip_selection.h"
 #include "temp_dir.h"
 #include "wait_for.h"
 

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QToolButton>
 
-#include "link/transport.h"
+#include "channel/transport.h"
 #include "real_window.h"
 #include "unit_bench.h"
 #include "wait_for.h"

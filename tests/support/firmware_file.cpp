@@ -1,6 +1,6 @@
 #include "firmware_file.h"
 
-#include "link/firmware.h"
+#include "protocol/firmware.h"
 #include "unit/firmware_file_builder.h"
 
 namespace vexlon::test {

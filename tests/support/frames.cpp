@@ -1,7 +1,7 @@
 #include "frames.h"
 
-#include "link/frame_codec.h"
-#include "link/packet_crc.h"
+#include "protocol/frame_codec.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon::test {
 

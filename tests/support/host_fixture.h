@@ -4,8 +4,8 @@
 #include <array>
 #include <memory>
 
-#include "app/host.h"
 #include "fakes.h"
+#include "host/host.h"
 
 namespace vexlon::test {
 

@@ -4,8 +4,8 @@
 
 #include "core/format.h"
 #include "core/sha256.h"
-#include "link/packet_crc.h"
-#include "link/protocol.h"
+#include "protocol/packet_crc.h"
+#include "protocol/protocol.h"
 
 namespace vexlon::test {
 

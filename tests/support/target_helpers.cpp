@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "core/format.h"
+#include "job/chip_selection.h"
 #include "target/chip_catalogue.h"
-#include "target/chip_selection.h"
 
 namespace vexlon::test {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/host.h"
+#include "host/host.h"
 
 namespace vexlon::test {
 

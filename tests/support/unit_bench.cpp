@@ -3,7 +3,7 @@
 #include <string>
 
 #include "channel/dispatch.h"
-#include "link/transport.h"
+#include "channel/transport.h"
 
 namespace vexlon::test {
 

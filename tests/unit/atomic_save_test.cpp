@@ -8,11 +8,11 @@
 #include <functional>
 
 #include "app/log_files.h"
-#include "app/project_file.h"
 #include "channel/run_report.h"
 #include "core/atomic_file.h"
 #include "file_size_limit.h"
-#include "target/image_buffers.h"
+#include "job/image_buffers.h"
+#include "project/project_file.h"
 #include "target_helpers.h"
 
 namespace vexlon {

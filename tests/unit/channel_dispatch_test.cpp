@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "channel/operation.h"
+#include "channel/transport.h"
 #include "channel_bench.h"
 #include "core/format.h"
 #include "frames.h"
-#include "link/packet_crc.h"
-#include "link/transport.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon {
 namespace {

@@ -8,7 +8,7 @@
 #include "channel/operation.h"
 #include "channel_bench.h"
 #include "frames.h"
-#include "link/packet_crc.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "channel/channel_hold.h"
 #include "channel/dispatch.h"
+#include "channel/transport.h"
 #include "channel_bench.h"
-#include "link/transport.h"
 #include "vector_sink.h"
 
 namespace vexlon {

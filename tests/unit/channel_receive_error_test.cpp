@@ -6,9 +6,9 @@
 
 #include "channel/dispatch.h"
 #include "channel/operation.h"
+#include "channel/transport.h"
 #include "channel_bench.h"
 #include "frames.h"
-#include "link/transport.h"
 
 namespace vexlon {
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "channel/transport.h"
 #include "frames.h"
 #include "host_fixture.h"
-#include "link/transport.h"
 #include "temp_dir.h"
 
 namespace vexlon {

@@ -4,7 +4,7 @@
 
 #include "app/set_address_form.h"
 #include "host_fixture.h"
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace vexlon {
 namespace {

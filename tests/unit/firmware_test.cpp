@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "channel/replies.h"
+#include "channel/transport.h"
 #include "firmware_file.h"
 #include "frames.h"
 #include "host_fixture.h"
-#include "link/firmware.h"
-#include "link/packet_crc.h"
-#include "link/transport.h"
+#include "protocol/firmware.h"
+#include "protocol/packet_crc.h"
 #include "temp_dir.h"
 #include "unit_bench.h"
 

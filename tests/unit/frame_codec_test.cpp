@@ -1,11 +1,11 @@
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "frames.h"
-#include "link/packet_crc.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon {
 namespace {

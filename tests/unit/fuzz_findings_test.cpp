@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/project_format.h"
-#include "app/project_masks.h"
 #include "fakes.h"
-#include "link/packet_crc.h"
+#include "project/project_format.h"
+#include "project/project_masks.h"
+#include "protocol/packet_crc.h"
 #include "target/object_file.h"
 
 namespace vexlon {

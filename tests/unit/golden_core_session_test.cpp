@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/project_file.h"
 #include "app/startup.h"
 #include "channel/channel_hold.h"
 #include "channel/offline.h"
@@ -16,10 +15,11 @@
 #include "core/sha256.h"
 #include "firmware_file.h"
 #include "host_fixture.h"
-#include "link/firmware.h"
-#include "options/opt_form.h"
+#include "job/image_buffers.h"
+#include "job/opt_form.h"
+#include "project/project_file.h"
+#include "protocol/firmware.h"
 #include "session_recorder.h"
-#include "target/image_buffers.h"
 #include "target_helpers.h"
 #include "unit_bench.h"
 

@@ -6,9 +6,9 @@
 
 #include <numeric>
 
-#include "app/project_file.h"
-#include "app/project_format.h"
-#include "target/image_buffers.h"
+#include "job/image_buffers.h"
+#include "project/project_file.h"
+#include "project/project_format.h"
 #include "target_helpers.h"
 
 namespace vexlon {

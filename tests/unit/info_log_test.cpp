@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "channel/channel_state.h"
 #include "core/stamped_name.h"
 #include "fakes.h"
 #include "file_size_limit.h"
+#include "host/channel_state.h"
 #include "temp_dir.h"
 
 namespace vexlon {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "link/packet_crc.h"
 #include "objfile_test_support.h"
+#include "protocol/packet_crc.h"
 #include "target/object_file.h"
 
 namespace vexlon {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "options/opt_form.h"
+#include "job/opt_form.h"
 
 namespace vexlon {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "channel/transport.h"
 #include "frames.h"
 #include "host_fixture.h"
-#include "link/firmware.h"
-#include "link/transport.h"
+#include "protocol/firmware.h"
 #include "unit_bench.h"
 
 namespace vexlon {

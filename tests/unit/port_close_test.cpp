@@ -2,8 +2,8 @@
 // one bound on the host's clock, and every open port is closed at its end, done or not.
 #include <gtest/gtest.h>
 
+#include "channel/port_close.h"
 #include "host_fixture.h"
-#include "link/port_close.h"
 
 namespace vexlon {
 namespace {

@@ -3,9 +3,9 @@
 // records settings file.
 #include <gtest/gtest.h>
 
-#include "app/production_tally.h"
 #include "app/records_settings.h"
 #include "core/text_file.h"
+#include "recording/production_tally.h"
 #include "temp_dir.h"
 
 namespace vexlon {

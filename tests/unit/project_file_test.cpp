@@ -2,15 +2,15 @@
 
 #include <sstream>
 
-#include "app/project_file.h"
-#include "app/project_format.h"
-#include "app/project_settings.h"
 #include "host_fixture.h"
+#include "job/chip_selection.h"
+#include "job/image_buffers.h"
+#include "job/serial_numbers.h"
+#include "job/settings_snapshot.h"
+#include "project/project_file.h"
+#include "project/project_format.h"
+#include "project/project_settings.h"
 #include "target/chip_catalogue.h"
-#include "target/chip_selection.h"
-#include "target/image_buffers.h"
-#include "target/serial_numbers.h"
-#include "target/settings_snapshot.h"
 #include "temp_dir.h"
 
 namespace vexlon {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/project_format.h"
-#include "app/project_masks.h"
 #include "fakes.h"
-#include "link/packet_crc.h"
+#include "project/project_format.h"
+#include "project/project_masks.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon {
 namespace {

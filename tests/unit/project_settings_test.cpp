@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
-#include "app/project_settings.h"
+#include "host/main_form.h"
+#include "project/project_settings.h"
 
 namespace vexlon {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "channel/transport.h"
 #include "frames.h"
 #include "host_fixture.h"
-#include "link/transport.h"
 
 namespace vexlon {
 namespace {

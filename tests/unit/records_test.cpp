@@ -6,14 +6,14 @@
 #include <functional>
 #include <string>
 
-#include "app/record_hooks.h"
 #include "app/startup.h"
 #include "channel/dispatch.h"
 #include "channel/operation.h"
+#include "channel/transport.h"
 #include "channel_bench.h"
 #include "core/sha256.h"
 #include "frames.h"
-#include "link/transport.h"
+#include "recording/record_hooks.h"
 #include "vector_sink.h"
 
 namespace vexlon {

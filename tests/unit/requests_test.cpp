@@ -1,4 +1,4 @@
-#include "link/requests.h"
+#include "channel/requests.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "frames.h"
 #include "host_fixture.h"
-#include "link/packet_crc.h"
-#include "link/protocol.h"
+#include "protocol/packet_crc.h"
+#include "protocol/protocol.h"
 
 namespace vexlon {
 namespace {

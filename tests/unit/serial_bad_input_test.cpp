@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "channel/dispatch.h"
+#include "channel/transport.h"
 #include "frames.h"
 #include "host_fixture.h"
-#include "link/packet_crc.h"
-#include "link/transport.h"
+#include "protocol/packet_crc.h"
 
 namespace vexlon {
 namespace {

@@ -2,8 +2,8 @@
 // log and dialogs, so the window shows its box and the command line its warning alike.
 #include <gtest/gtest.h>
 
-#include "app/serial_duplicates.h"
 #include "host_fixture.h"
+#include "recording/serial_duplicates.h"
 
 namespace vexlon {
 namespace {

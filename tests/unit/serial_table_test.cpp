@@ -1,4 +1,4 @@
-#include "link/serial_table.h"
+#include "core/serial_table.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "link/firmware.h"
+#include "protocol/firmware.h"
 #include "unit/sim_firmware_file.h"
 
 namespace vexlon {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "job/chip_selection.h"
+#include "job/image_buffers.h"
 #include "target/chip_catalogue.h"
-#include "target/chip_selection.h"
-#include "target/image_buffers.h"
 #include "target_helpers.h"
 
 namespace vexlon {

@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "core/format.h"
-#include "target/image_buffers.h"
+#include "job/image_buffers.h"
 #include "target/object_file.h"
 #include "target_helpers.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/format.h"
-#include "target/serial_numbers.h"
+#include "job/serial_numbers.h"
 #include "target_helpers.h"
 
 namespace vexlon {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "target/settings_snapshot.h"
+#include "job/settings_snapshot.h"
 #include "target_helpers.h"
 
 namespace vexlon {

@@ -6,12 +6,12 @@
 
 #include <cstring>
 
+#include "channel/requests.h"
 #include "channel_bench.h"
 #include "frames.h"
-#include "link/frame_codec.h"
-#include "link/packet_crc.h"
-#include "link/protocol.h"
-#include "link/requests.h"
+#include "protocol/frame_codec.h"
+#include "protocol/packet_crc.h"
+#include "protocol/protocol.h"
 
 namespace vexlon {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "channel/dispatch.h"
+#include "channel/transport.h"
 #include "channel_bench.h"
-#include "link/transport.h"
 
 namespace vexlon {
 namespace {
