@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "channel/requests.h"
 #include "protocol/packet_crc.h"
 #include "protocol/protocol.h"
+#include "protocol/request_encoding.h"
 #include "unit_faults.h"
 
 namespace vexlon::sim {

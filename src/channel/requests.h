@@ -1,11 +1,12 @@
-// The host's command set: one sender per request. Each builds its request in the channel's
-// packet buffer, closes it with its check value, frames it and writes it to the channel's port,
-// then returns; the reply handling sends the next one. Nothing here allocates.
+// The host's command set: one sender per request. Each takes the request's values from the host
+// as they stand, encodes the request in the channel's packet buffer, frames it and writes it to
+// the channel's port, then returns; the reply handling sends the next one. Nothing here
+// allocates.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
+
+#include "protocol/request_encoding.h"
 
 namespace vexlon {
 
@@ -35,10 +36,5 @@ void BuildParameterBlock(Host& host, std::uint8_t* at, std::uint16_t word);
 // The 512-byte configuration block at `block`, check words included. Also what project files
 // store.
 void BuildConfigurationBlock(Host& host, std::uint8_t* block);
-// A text field: the text's bytes cut to width (an empty text is "?"), padded with zeros.
-void PutText(std::uint8_t* at, const std::string& text, std::size_t width);
-
-// The configuration scrambler; applying it twice with the same parameter restores the bytes.
-void ScrambleConfiguration(std::uint8_t* bytes, std::size_t count, std::uint16_t param);
 
 }  // namespace vexlon

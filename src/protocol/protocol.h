@@ -40,6 +40,7 @@ inline constexpr std::size_t kBlockSize = 4096;  // one block transfer; 4 KB pos
 inline constexpr std::uint16_t kBlockKB = 4;
 inline constexpr std::size_t kParameterBlockSize = 64;
 inline constexpr std::size_t kConfigBlockSize = 512;
+inline constexpr std::size_t kOptionAreaBytes = 128;  // the part's option area as sent
 
 // Payload lengths of the request layouts.
 inline constexpr std::uint16_t kShortPayload = 208;

@@ -8,6 +8,7 @@
 #include "host_fixture.h"
 #include "protocol/packet_crc.h"
 #include "protocol/protocol.h"
+#include "protocol/request_encoding.h"
 
 namespace vexlon {
 namespace {
