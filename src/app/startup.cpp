@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "job/chip_selection.h"
 #include "project/project_file.h"
+#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 #include "recording/record_hooks.h"
 

@@ -6,38 +6,11 @@
 #include <array>
 #include <string>
 
-#include "host/channel_state.h"
+#include "host/hold_table.h"
 
 namespace vexlon {
 
 struct Host;
-
-inline constexpr int kHoldAfterMin = 2;
-inline constexpr int kHoldAfterMax = 20;
-inline constexpr int kHoldAfterDefault = 3;
-
-// Off by default; after is the number of failed parts in a row that holds a channel.
-struct HoldSetting {
-    bool on = false;
-    int after = kHoldAfterDefault;
-};
-
-struct ChannelHold {
-    int failuresInRow = 0;  // failed parts since the last good part or release
-    bool held = false;
-    bool partOpen = false;  // the running operation is a part that counts
-    bool announce = false;  // the hold line is still to be written
-};
-
-struct HoldTable {
-    HoldSetting setting;
-    std::array<ChannelHold, kMaxChannels> channels{};
-
-    ChannelHold& Of(int channel) { return channels[static_cast<std::size_t>(channel - 1)]; }
-    const ChannelHold& Of(int channel) const {
-        return channels[static_cast<std::size_t>(channel - 1)];
-    }
-};
 
 // Commands whose run on a channel is one part: "auto", "erase", "program", "verify",
 // "write-option-bytes" (by the names the tools and the records use). A blank check tells about

@@ -20,6 +20,7 @@
 #include "cli/cli_units.h"
 #include "host/host.h"
 #include "platform/qt_platform.h"
+#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 
 namespace vexlon::cli {

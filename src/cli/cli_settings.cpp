@@ -9,7 +9,8 @@
 #include "core/format.h"
 #include "core/number.h"
 #include "host/host.h"
-#include "job/opt_form.h"
+#include "job/option_bytes.h"
+#include "target/opt_form.h"
 #include "job/serial_numbers.h"
 #include "job/settings_snapshot.h"
 

@@ -3,6 +3,7 @@
 #include "cli/cli_pump.h"
 #include "core/format.h"
 #include "host/host.h"
+#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 
 namespace vexlon::cli {

@@ -25,10 +25,11 @@
 #include "gui/production_page.h"
 #include "job/chip_selection.h"
 #include "job/image_buffers.h"
-#include "job/opt_form.h"
+#include "target/opt_form.h"
 #include "job/serial_numbers.h"
 #include "job/settings_snapshot.h"
 #include "project/project_file.h"
+#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 
 namespace vexlon::gui {

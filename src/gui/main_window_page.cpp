@@ -15,7 +15,8 @@
 #include "app/commands.h"
 #include "gui/main_window.h"
 #include "job/chip_selection.h"
-#include "job/opt_form.h"
+#include "job/option_bytes.h"
+#include "target/opt_form.h"
 #include "job/serial_numbers.h"
 #include "job/settings_snapshot.h"
 

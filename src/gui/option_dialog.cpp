@@ -7,7 +7,7 @@
 
 #include "gui/form_dialogs.h"
 #include "host/host.h"
-#include "job/opt_form.h"
+#include "target/opt_form.h"
 
 namespace vexlon::gui {
 

@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "channel/channel_hold.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
 #include "core/info_log.h"
 #include "core/random.h"
 #include "core/serial.h"
 #include "host/channel_state.h"
+#include "host/hold_table.h"
 #include "host/log_cfg_form.h"
 #include "host/main_form.h"
 #include "host/record_keeper.h"
-#include "job/opt_form.h"
+#include "target/opt_form.h"
 #include "protocol/firmware_image.h"
 #include "protocol/link_buffers.h"
 #include "protocol/receive_guard.h"

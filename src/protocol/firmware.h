@@ -1,17 +1,17 @@
-// The programmer firmware: its file (checked whole and unscrambled into the firmware buffer at
-// start-up) and the upgrade that sends it to the programmer units block by block.
+// The programmer firmware's file (checked whole and unscrambled into the firmware buffer at
+// start-up) and the two requests that carry it to a unit: a block and the end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/random.h"
+
 #include "protocol/firmware_image.h"
 #include "protocol/protocol.h"
 
 namespace vexlon {
-
-struct Host;
 
 inline constexpr std::uint32_t kFirmwareStart = 0x1000;
 
@@ -32,16 +32,12 @@ inline constexpr std::size_t kFwTrailerBytes = 876;
 bool DecodeFirmwareFile(const std::uint8_t* file, std::size_t size, FirmwareImage& image,
                         std::string& why);
 
-// Reads and checks the firmware file; firmwareValid tells the outcome, an information line
-// tells why a file was refused.
-bool ReadFirmwareFile(Host& host, const std::string& path);
-
-// Menu "Do Firmware Upgrade": every channel that is connected now.
-void DoFirmwareUpgrade1Click(Host& host);
-void StartFirmwareUpgrade(Host& host, int ch);
-void SendFirmwareBlock(Host& host, int ch, std::uint16_t block);
-void SendFirmwareEnd(Host& host, int ch);
-// One reply of a channel whose OpCode is opFirmwareUpgrade.
-void FirmwareReply(Host& host, int ch, std::uint8_t status);
+// The request carrying firmware block `block` (2 KB of the buffer, masked with random bytes) at
+// packet; returns its length with the check value. packet holds kFirmwareBlockRequestBytes.
+inline constexpr std::size_t kFirmwareBlockRequestBytes = 4138;
+std::size_t EncodeFirmwareBlock(std::uint8_t* packet, const FirmwareImage& image,
+                                std::uint16_t block, Random& random);
+// The request that ends an upgrade; returns its length.
+std::size_t EncodeFirmwareEnd(std::uint8_t* packet);
 
 }  // namespace vexlon

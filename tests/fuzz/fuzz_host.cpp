@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 #include "test_parts.h"
 

@@ -7,6 +7,7 @@
 #include "firmware_file.h"
 #include "frames.h"
 #include "host_fixture.h"
+#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 #include "protocol/packet_crc.h"
 #include "temp_dir.h"

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "job/opt_form.h"
+#include "job/option_bytes.h"
+#include "target/opt_form.h"
 
 namespace vexlon {
 namespace {

@@ -1,7 +1,6 @@
-#include "job/opt_form.h"
+#include "target/opt_form.h"
 
 #include "core/format.h"
-#include "host/host.h"
 
 namespace vexlon {
 
@@ -90,28 +89,6 @@ std::string CfgCPTxOptForm::ValueText(int row) const {
 
 std::string CfgCPTxOptForm::BitText(int row, int bit) const {
     return Format("Bit%d=%d", bit, (RowValue(row) >> bit) & 1);
-}
-
-void WriteOptionDump(Host& host) {
-    const auto& a = host.chip.optionArea;
-    std::string setting = "Option Byte Setting: ";
-    for (int i : kValueIndex)
-        setting += Format("%02x ", a[At(i)]);
-    std::string buffer = "Option Byte Buffer: ";
-    for (int i = 8; i <= 15; ++i)
-        buffer += Format("%02x ", a[At(i)]);
-    host.log.AddInfoLine(setting);
-    host.log.AddInfoLine(buffer);
-}
-
-void ButtonOptClick(Host& host) {
-    if (!host.chip.chipSelected) return;
-    CfgCPTxOptForm& form = host.optForm;
-    form.modalResult = ModalForm::Result::None;
-    form.FormShow(host.form.MCUNameEdit.text, host.chip.optionArea);
-    host.dialogs().ShowModal(form);
-    // Closing with the close box keeps the edits as they stand, as the form does.
-    WriteOptionDump(host);
 }
 
 }  // namespace vexlon

@@ -11,8 +11,6 @@
 
 namespace vexlon {
 
-struct Host;
-
 struct CfgCPTxOptForm : ModalForm {
     static constexpr int kRows = 4;  // WRP0, WRP1, WPR2, WPR3
     static constexpr const char* kRowCaptions[kRows] = {"WRP0", "WRP1", "WPR2", "WPR3"};
@@ -48,9 +46,5 @@ struct CfgCPTxOptForm : ModalForm {
 // Offsets of a row's value byte and of its complement in the option area.
 int OptionValueIndex(int row);
 int OptionComplementIndex(int row);
-
-// "Set Option Byte": while a part is chosen, the editor modally, then its two dump lines.
-void ButtonOptClick(Host& host);
-void WriteOptionDump(Host& host);
 
 }  // namespace vexlon
