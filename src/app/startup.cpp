@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/log_files.h"
+#include "channel/firmware_upgrade.h"
 #include "channel/port_close.h"
 #include "channel/transport.h"
 #include "core/file_path.h"
@@ -11,7 +12,6 @@
 #include "host/host.h"
 #include "job/chip_selection.h"
 #include "project/project_file.h"
-#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 #include "recording/record_hooks.h"
 

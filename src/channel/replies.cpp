@@ -1,10 +1,10 @@
 #include "channel/replies.h"
 
+#include "channel/firmware_upgrade.h"
 #include "channel/operation.h"
 #include "channel/reply_handlers.h"
 #include "channel/run_report.h"
 #include "host/host.h"
-#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 #include "protocol/frame_codec.h"
 #include "protocol/protocol.h"

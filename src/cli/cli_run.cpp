@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "channel/firmware_upgrade.h"
 #include "channel/transport.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_dialogs.h"
@@ -20,7 +21,6 @@
 #include "cli/cli_units.h"
 #include "host/host.h"
 #include "platform/qt_platform.h"
-#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 
 namespace vexlon::cli {

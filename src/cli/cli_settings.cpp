@@ -10,9 +10,9 @@
 #include "core/number.h"
 #include "host/host.h"
 #include "job/option_bytes.h"
-#include "target/opt_form.h"
 #include "job/serial_numbers.h"
 #include "job/settings_snapshot.h"
+#include "target/opt_form.h"
 
 namespace vexlon::cli {
 

@@ -1,9 +1,9 @@
 #include "cli/cli_upgrade.h"
 
+#include "channel/firmware_upgrade.h"
 #include "cli/cli_pump.h"
 #include "core/format.h"
 #include "host/host.h"
-#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 
 namespace vexlon::cli {

@@ -19,18 +19,18 @@
 #include "app/commands.h"
 #include "app/log_files.h"
 #include "app/startup.h"
+#include "channel/firmware_upgrade.h"
 #include "channel/offline.h"
 #include "gui/hex_grid_view.h"
 #include "gui/main_window.h"
 #include "gui/production_page.h"
 #include "job/chip_selection.h"
 #include "job/image_buffers.h"
-#include "target/opt_form.h"
 #include "job/serial_numbers.h"
 #include "job/settings_snapshot.h"
 #include "project/project_file.h"
-#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
+#include "target/opt_form.h"
 
 namespace vexlon::gui {
 

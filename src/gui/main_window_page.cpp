@@ -16,9 +16,9 @@
 #include "gui/main_window.h"
 #include "job/chip_selection.h"
 #include "job/option_bytes.h"
-#include "target/opt_form.h"
 #include "job/serial_numbers.h"
 #include "job/settings_snapshot.h"
+#include "target/opt_form.h"
 
 namespace vexlon::gui {
 

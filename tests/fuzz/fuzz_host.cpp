@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host.h"
 #include "channel/firmware_upgrade.h"
+#include "host/host.h"
 #include "protocol/firmware.h"
 #include "test_parts.h"
 

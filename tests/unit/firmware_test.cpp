@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
+#include "channel/firmware_upgrade.h"
 #include "channel/replies.h"
 #include "channel/transport.h"
 #include "firmware_file.h"
 #include "frames.h"
 #include "host_fixture.h"
-#include "channel/firmware_upgrade.h"
 #include "protocol/firmware.h"
 #include "protocol/packet_crc.h"
 #include "temp_dir.h"
