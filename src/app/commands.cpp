@@ -1,9 +1,13 @@
 #include "app/commands.h"
 
+#include <optional>
+#include <utility>
+
 #include "app/about_form.h"
 #include "app/set_address_form.h"
 #include "channel/dispatch.h"
 #include "channel/transport.h"
+#include "host/command_table.h"
 #include "host/host.h"
 #include "job/settings_snapshot.h"
 #include "recording/record_hooks.h"
@@ -12,108 +16,111 @@ namespace vexlon {
 
 namespace {
 
-// The steps a command takes before it starts anything, in this order.
-struct Steps {
-    bool separator;
-    bool focus;
-    bool imageGate;
-    bool snapshot;
-};
-
-bool ChipGate(Host& host) {
-    if (host.chip.chipSelected) return true;
-    host.dialogs().MessageBox("请选择并确认芯片型号！", BoxIcon::Information, BoxButtons::Ok);
-    return false;
+CommandResult Refuse(CommandId id, CommandRefusal why, Box box) {
+    return {id, why, std::move(box), 0};
 }
 
-bool ImageGate(Host& host) {
-    if (host.images.imageLoaded) return true;
-    host.dialogs().MessageBox("请加载目标文件！", BoxIcon::Information, BoxButtons::Ok);
-    return false;
+// The gates in the order the command table gives them; the first that closes is the answer.
+std::optional<CommandResult> Gates(Host& host, const CommandRow& row) {
+    if (row.recordsGate && !host.records.refusal.empty())
+        // Programming without the records the operator requires makes parts nobody can trace.
+        return Refuse(row.id, CommandRefusal::Records,
+                      {host.records.refusal, BoxIcon::Error, BoxButtons::Ok});
+    if (row.chipGate && !host.chip.chipSelected)
+        return Refuse(row.id, CommandRefusal::NoPart, {kNoPartBox});
+    if (row.imageGate && !host.images.imageLoaded)
+        return Refuse(row.id, CommandRefusal::NoImage, {kNoImageBox});
+    if (row.snapshot)
+        if (std::optional<Box> box = TakeSnapshotOrRefusal(host))
+            return Refuse(row.id, CommandRefusal::Settings, std::move(*box));
+    return std::nullopt;
 }
 
-// Programming without the records the operator requires would make parts nobody can trace.
-bool RecordsGate(Host& host) {
-    if (host.records.refusal.empty()) return true;
-    host.dialogs().MessageBox(host.records.refusal, BoxIcon::Error, BoxButtons::Ok);
-    return false;
-}
-
-// Separator, page, focus, chip gate, image gate, snapshot, each where the command has it.
-bool PassSteps(Host& host, const Steps& steps) {
-    if (steps.separator) host.log.AddSeparator();
-    host.form.ViewPageCtrl = Page::ChipSetting;
-    if (steps.focus) host.form.activeControl = "PanelBtns";
-    if (!RecordsGate(host)) return false;
-    if (!ChipGate(host)) return false;
-    if (steps.imageGate && !ImageGate(host)) return false;
-    if (steps.snapshot && !TakeSnapshot(host)) return false;
-    return true;
-}
-
-void ChannelCommand(Host& host, const Steps& steps, Starter starter) {
-    if (PassSteps(host, steps)) RunChannelLoop(host, starter);
+// Reading the memory takes the snapshot before the part gate, and has no records gate.
+std::optional<CommandResult> ReadMemoryGates(Host& host) {
+    if (std::optional<Box> box = TakeSnapshotOrRefusal(host))
+        return Refuse(CommandId::ReadMemory, CommandRefusal::Settings, std::move(*box));
+    if (!host.chip.chipSelected)
+        return Refuse(CommandId::ReadMemory, CommandRefusal::NoPart, {kNoPartBox});
+    return std::nullopt;
 }
 
 // The channel-1 reads start nothing while channel 1 runs another operation: a read must never
 // take over a programming run half way.
-void StartOnChannelOne(Host& host, Starter starter) {
-    if (host.ch[1].Busy) return;
-    RecordRunStart(host, StarterName(starter));
-    starter(host, 1);
+CommandResult StartOnChannelOne(Host& host, CommandId id) {
+    if (host.ch[1].Busy) return {id, CommandRefusal::ChannelOneBusy, std::nullopt, 0};
+    RecordRunStart(host, CommandOf(id).word);
+    StarterOf(id)(host, 1);
+    return {id, CommandRefusal::None, std::nullopt, 1};
+}
+
+void Click(Host& host, CommandId id) {
+    RunCommand(host, id);
 }
 
 }  // namespace
 
+CommandResult RunCommand(Host& host, CommandId id) {
+    const CommandRow& row = CommandOf(id);
+    if (row.separator) host.log.AddSeparator();
+    host.form.ViewPageCtrl = Page::ChipSetting;
+    if (row.focus) host.form.activeControl = "PanelBtns";
+    std::optional<CommandResult> refused =
+        id == CommandId::ReadMemory ? ReadMemoryGates(host) : Gates(host, row);
+    if (refused) {
+        host.dialogs().Show(*refused->box);
+        return std::move(*refused);
+    }
+    if (row.scope == CommandScope::ChannelOne) return StartOnChannelOne(host, id);
+    return {id, CommandRefusal::None, std::nullopt, RunChannelLoop(host, id)};
+}
+
 void SpdBtnDownLoadClick(Host& host) {
-    ChannelCommand(host, {true, true, true, true}, StartDownload);
+    Click(host, CommandId::Download);
 }
 
 void AutoSpdBtnClick(Host& host) {
-    ChannelCommand(host, {true, true, true, true}, StartAutoProgram);
+    Click(host, CommandId::Auto);
 }
 
 void SpdBtnBlankChkClick(Host& host) {
-    ChannelCommand(host, {false, false, false, true}, StartBlankCheck);
+    Click(host, CommandId::BlankCheck);
 }
 
 void SpdBtnEraseClick(Host& host) {
-    ChannelCommand(host, {false, false, false, true}, StartErase);
+    Click(host, CommandId::Erase);
 }
 
 // Program sends the settings of the last snapshot.
 void SpdBtnProgClick(Host& host) {
-    ChannelCommand(host, {false, false, true, false}, StartProgram);
+    Click(host, CommandId::Program);
 }
 
 void SpdBtnVerifyClick(Host& host) {
-    ChannelCommand(host, {false, true, true, true}, StartVerify);
+    Click(host, CommandId::Verify);
 }
 
 void SpdBtnWrtOPBClick(Host& host) {
-    ChannelCommand(host, {false, false, false, true}, StartWriteOptionBytes);
+    Click(host, CommandId::WriteOptionBytes);
 }
 
 void ReadOptionByte1Click(Host& host) {
-    if (PassSteps(host, {false, false, false, true})) StartOnChannelOne(host, StartReadOptionBytes);
+    Click(host, CommandId::ReadOptionBytes);
 }
 
 void ReadDU32diChipID1Click(Host& host) {
-    if (PassSteps(host, {false, false, false, false})) StartOnChannelOne(host, StartReadChipId);
+    Click(host, CommandId::ReadId);
 }
 
 void ReadChipMemory1Click(Host& host) {
-    host.form.ViewPageCtrl = Page::ChipSetting;
-    if (!TakeSnapshot(host)) return;
-    if (!ChipGate(host)) return;
-    StartOnChannelOne(host, StartReadFlash);
+    Click(host, CommandId::ReadMemory);
 }
 
 void ReadAddress1Click(Host& host) {
     TSetAddressForm form;
     form.FormShow(host.readStart, host.readLength);
     host.dialogs().ShowModal(form);
-    StartOnChannelOne(host, StartReadAddress);
+    StartOnChannelOne(host, CommandId::ReadAddress);
 }
 
 void BitBtnFindDevClick(Host& host) {
@@ -134,7 +141,9 @@ void About1Click(Host& host) {
 }
 
 void FormKeyPress(Host& host, char key) {
-    if (key == ' ' || key == '\r') AutoSpdBtnClick(host);
+    for (const CommandRow& row : CommandTable())
+        for (const char* k = row.keys; *k; ++k)
+            if (*k == key) Click(host, row.id);
 }
 
 }  // namespace vexlon

@@ -2,11 +2,45 @@
 // start of the operation on every connected idle channel or on channel 1.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/dialogs.h"
+#include "host/command_table.h"
 
 namespace vexlon {
 
 struct Host;
+
+// The boxes of the part and image gates.
+inline const Box kNoPartBox{"请选择并确认芯片型号！", BoxIcon::Information, BoxButtons::Ok};
+inline const Box kNoImageBox{"请加载目标文件！", BoxIcon::Information, BoxButtons::Ok};
+
+// Why a command started nothing.
+enum class CommandRefusal : std::uint8_t {
+    None,
+    Records,         // the records the operator requires cannot be kept
+    NoPart,          // no part chosen
+    NoImage,         // no object file loaded
+    Settings,        // a settings field is not a number
+    ChannelOneBusy,  // a read while channel 1 runs another operation
+};
+
+// What a command did: refused with the box it showed, or started on these channels (none when
+// no idle connected unit took it).
+struct CommandResult {
+    CommandId command;
+    CommandRefusal refusal = CommandRefusal::None;
+    std::optional<Box> box;    // the box the refusal showed
+    std::uint8_t started = 0;  // bit n - 1: channel n started
+    bool Refused() const { return refusal != CommandRefusal::None; }
+};
+
+// A command of the table with its steps and gates; a refusal's box is shown through Dialogs.
+// The firmware upgrade, the off-line start and the read of an address range have entry points
+// of their own.
+CommandResult RunCommand(Host& host, CommandId id);
 
 void SpdBtnDownLoadClick(Host& host);
 void AutoSpdBtnClick(Host& host);

@@ -5,14 +5,12 @@
 
 #include "channel/operation.h"
 #include "core/format.h"
+#include "host/command_table.h"
 #include "host/host.h"
 
 namespace vexlon {
 
 namespace {
-
-constexpr std::array<const char*, 5> kPartCommands{"auto", "erase", "program", "verify",
-                                                   "write-option-bytes"};
 
 bool ValidChannel(int channel) {
     return channel >= 1 && channel <= kMaxChannels;
@@ -43,11 +41,13 @@ void Clear(Host& host, int channel) {
 }  // namespace
 
 bool CountsAsPart(const std::string& command) {
-    return std::find(kPartCommands.begin(), kPartCommands.end(), command) != kPartCommands.end();
+    const CommandRow* row = FindCommand(command);
+    return row && row->judgesSocket;
 }
 
 bool PassesOverHeld(const std::string& command) {
-    return command == "blank-check" || CountsAsPart(command);
+    const CommandRow* row = FindCommand(command);
+    return row && row->passesOverHeld;
 }
 
 void SetHoldSetting(Host& host, const HoldSetting& setting) {

@@ -12,12 +12,13 @@ namespace vexlon {
 
 struct Host;
 
-// Commands whose run on a channel is one part: "auto", "erase", "program", "verify",
-// "write-option-bytes" (by the names the tools and the records use). A blank check tells about
-// the chip, not a part, a download fills the unit and the reads inspect.
+// Commands whose run on a channel the hold judges its socket by (the command table's
+// judgesSocket): a blank check tells about the chip, not a part, a download fills the unit and
+// the reads inspect.
 bool CountsAsPart(const std::string& command);
-// Commands that pass a held channel over: every command of the channel loop but the download,
-// which keeps the unit's image current for when the channel is released.
+// Commands that pass a held channel over (the table's passesOverHeld): every command of the
+// channel loop but the download, which keeps the unit's image current for when the channel is
+// released.
 bool PassesOverHeld(const std::string& command);
 
 // The setting as the operator chose it; after is kept within 2 .. 20. Switching holding off

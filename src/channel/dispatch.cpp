@@ -26,23 +26,28 @@ void Begin(Host& host, int ch, std::uint16_t timedLength) {
 
 }  // namespace
 
-const char* StarterName(Starter starter) {
-    static constexpr std::pair<Starter, const char*> kNames[] = {
-        {StartDownload, "download"},
-        {StartAutoProgram, "auto"},
-        {StartErase, "erase"},
-        {StartBlankCheck, "blank-check"},
-        {StartProgram, "program"},
-        {StartVerify, "verify"},
-        {StartWriteOptionBytes, "write-option-bytes"},
-        {StartReadFlash, "read-memory"},
-        {StartReadOptionBytes, "read-option-bytes"},
-        {StartReadChipId, "read-id"},
-        {StartReadAddress, "read-address"},
-    };
-    for (const auto& [s, name] : kNames)
-        if (s == starter) return name;
-    return "operation";
+namespace {
+
+constexpr std::pair<CommandId, Starter> kStarters[] = {
+    {CommandId::Download, StartDownload},
+    {CommandId::Auto, StartAutoProgram},
+    {CommandId::Erase, StartErase},
+    {CommandId::BlankCheck, StartBlankCheck},
+    {CommandId::Program, StartProgram},
+    {CommandId::Verify, StartVerify},
+    {CommandId::WriteOptionBytes, StartWriteOptionBytes},
+    {CommandId::ReadMemory, StartReadFlash},
+    {CommandId::ReadOptionBytes, StartReadOptionBytes},
+    {CommandId::ReadId, StartReadChipId},
+    {CommandId::ReadAddress, StartReadAddress},
+};
+
+}  // namespace
+
+Starter StarterOf(CommandId id) {
+    for (const auto& [command, starter] : kStarters)
+        if (command == id) return starter;
+    return nullptr;
 }
 
 void StartDownload(Host& host, int ch) {
@@ -130,10 +135,18 @@ void StartReadAddress(Host& host, int ch) {
 }
 
 void RunChannelLoop(Host& host, Starter starter) {
-    const std::string command = StarterName(starter);
-    RecordRunStart(host, command.c_str());
-    const bool passOver = PassesOverHeld(command);
-    const bool part = CountsAsPart(command);
+    for (const auto& [command, s] : kStarters)
+        if (s == starter) RunChannelLoop(host, command);
+}
+
+std::uint8_t RunChannelLoop(Host& host, CommandId id) {
+    const CommandRow& command = CommandOf(id);
+    const Starter starter = StarterOf(id);
+    if (!starter) return 0;
+    RecordRunStart(host, command.word);
+    const bool passOver = command.passesOverHeld;
+    const bool part = command.judgesSocket;
+    std::uint8_t started = 0;
     for (int n = 1; n <= host.ch.ChannelCount && n <= kMaxChannels; ++n) {
         ChannelState& c = host.ch[n];
         if (!c.Connected || c.Busy) continue;
@@ -146,7 +159,9 @@ void RunChannelLoop(Host& host, Starter starter) {
         c.RxLength = 0;
         HoldPartStarting(host, n, part);
         starter(host, n);
+        started = static_cast<std::uint8_t>(started | (1u << (n - 1)));
     }
+    return started;
 }
 
 }  // namespace vexlon

@@ -3,6 +3,10 @@
 // ends operations that get no answer.
 #pragma once
 
+#include "host/command_table.h"
+
+#include <cstdint>
+
 namespace vexlon {
 
 struct Host;
@@ -23,10 +27,13 @@ void StartReadChipId(Host& host, int ch);
 void StartReadAddress(Host& host, int ch);
 
 using Starter = void (*)(Host&, int);
-// The command name of a starter, as the tools name it ("auto", "read-id", ...).
-const char* StarterName(Starter starter);
-
-// Channels 1 .. ChannelCount in order: clears RxLength, starts the connected idle ones.
+// The starter of a command that starts operations on channels; null for one that does not.
+Starter StarterOf(CommandId id);
+// Channels 1 .. ChannelCount in order: clears RxLength, starts the connected idle ones, passing
+// a held channel over where the command table says so.
+// Returns the channels it started, bit n - 1 for channel n.
+std::uint8_t RunChannelLoop(Host& host, CommandId id);
+// The same for the command whose starter this is.
 void RunChannelLoop(Host& host, Starter starter);
 
 // The 10-ms tick (Timer1).

@@ -46,31 +46,19 @@ std::map<std::string, std::string> DeviceNames(SerialDevices& devices) {
     return names;
 }
 
-bool IsGateRefusal(const std::string& text) {
-    return text == "请选择并确认芯片型号！" || text == "请加载目标文件！";
-}
-
 struct Started {
     int channel;
     std::chrono::steady_clock::time_point at;
 };
 
+struct StartedCommand {
+    std::vector<Started> channels;
+    bool refused = false;  // a gate closed: its box has been shown
+};
+
 // Starts the command; returns the channels it started.
-std::vector<Started> StartCommand(Host& host, Pump& pump, CliDialogs& dialogs,
-                                  const CliOptions& o) {
-    static const std::map<std::string, void (*)(Host&)> kChannelCommands = {
-        {"download", SpdBtnDownLoadClick},
-        {"auto", AutoSpdBtnClick},
-        {"blank-check", SpdBtnBlankChkClick},
-        {"erase", SpdBtnEraseClick},
-        {"program", SpdBtnProgClick},
-        {"verify", SpdBtnVerifyClick},
-        {"write-option-bytes", SpdBtnWrtOPBClick},
-        {"read-option-bytes", ReadOptionByte1Click},
-        {"read-id", ReadDU32diChipID1Click},
-        {"read-memory", ReadChipMemory1Click},
-        {"read-address", ReadAddress1Click},
-    };
+StartedCommand StartCommand(Host& host, Pump& pump, CliDialogs& dialogs, const CliOptions& o) {
+    StartedCommand result;
     std::array<bool, kMaxChannels> wasBusy{};
     for (int c = 1; c <= kMaxChannels; ++c)
         wasBusy[c - 1] = host.ch[c].Busy;
@@ -84,17 +72,20 @@ std::vector<Started> StartCommand(Host& host, Pump& pump, CliDialogs& dialogs,
             form.BitBtnOKClick(host);
         };
     }
-    if (o.command == "firmware-upgrade") {
+    const CommandRow* row = FindCommand(o.command);
+    if (row && row->id == CommandId::FirmwareUpgrade) {
         StartUpgrades(host, pump);
-    } else {
-        kChannelCommands.at(o.command)(host);
+    } else if (row && row->id == CommandId::ReadAddress) {
+        ReadAddress1Click(host);
+    } else if (row) {
+        const CommandResult r = RunCommand(host, row->id);
+        result.refused = r.Refused() && r.refusal != CommandRefusal::ChannelOneBusy;
     }
-    std::vector<Started> started;
     const auto now = std::chrono::steady_clock::now();
     for (int c = 1; c <= kMaxChannels; ++c) {
-        if (host.ch[c].Busy && !wasBusy[c - 1]) started.push_back({c, now});
+        if (host.ch[c].Busy && !wasBusy[c - 1]) result.channels.push_back({c, now});
     }
-    return started;
+    return result;
 }
 
 ChannelResult ResultOf(Host& host, const Started& s,
@@ -208,12 +199,10 @@ int ExitCodeOf(const RunReport& report) {
 
 void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevices& devices,
                        const CliOptions& o, RunReport& report) {
-    const std::size_t boxesBefore = dialogs.boxes.size();
     const auto begin = std::chrono::steady_clock::now();
-    const std::vector<Started> started = StartCommand(host, pump, dialogs, o);
-    for (std::size_t i = boxesBefore; i < dialogs.boxes.size(); ++i) {
-        if (IsGateRefusal(dialogs.boxes[i])) Raise(report.exitCode, kExitRefused);
-    }
+    const StartedCommand command = StartCommand(host, pump, dialogs, o);
+    const std::vector<Started>& started = command.channels;
+    if (command.refused) Raise(report.exitCode, kExitRefused);
     std::map<int, std::chrono::steady_clock::time_point> ends;
     const auto ended = [&] {
         bool busy = false;

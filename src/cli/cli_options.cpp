@@ -9,26 +9,18 @@
 #include "channel/channel_hold.h"
 #include "core/number.h"
 #include "host/channel_state.h"
+#include "host/command_table.h"
 
 namespace vexlon::cli {
 
 namespace {
 
-const std::set<std::string> kCommands = {"ports",
-                                         "download",
-                                         "auto",
-                                         "blank-check",
-                                         "erase",
-                                         "program",
-                                         "verify",
-                                         "write-option-bytes",
-                                         "read-option-bytes",
-                                         "read-id",
-                                         "read-memory",
-                                         "read-address",
-                                         "offline",
-                                         "firmware-upgrade",
-                                         "release"};
+// The tool's own words beside the commands of the table.
+const std::set<std::string> kToolWords = {"ports", "release"};
+
+bool IsCommandWord(const std::string& word) {
+    return kToolWords.count(word) || FindCommand(word);
+}
 
 // Settings options: each takes one value, checked when it is applied.
 const char* const kSettings[] = {"interface-level",
@@ -208,7 +200,7 @@ bool TakeCommand(const QStringList& positional, CliOptions& o, std::string& erro
             error = "unexpected argument " + a;
             return false;
         }
-        if (!kCommands.count(a)) {
+        if (!IsCommandWord(a)) {
             error = "unknown command " + a;
             return false;
         }

@@ -12,6 +12,14 @@ enum class BoxIcon { Information, Warning, Error };
 enum class BoxButtons { Ok, YesAbort, YesNo };
 enum class BoxAnswer { Ok, Yes, Abort, No };
 
+// A message box as the core decides it: what every front end shows, and what a caller that
+// shows none is told.
+struct Box {
+    std::string text;
+    BoxIcon icon = BoxIcon::Information;
+    BoxButtons buttons = BoxButtons::Ok;
+};
+
 struct FileDialogRequest {
     std::string title;
     std::string filter;   // "Description|*.ext|Description|*.a;*.b"
@@ -38,6 +46,7 @@ class Dialogs {
   public:
     virtual ~Dialogs() = default;
     virtual BoxAnswer MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) = 0;
+    BoxAnswer Show(const Box& box) { return MessageBox(box.text, box.icon, box.buttons); }
     virtual std::optional<FileDialogResult> OpenFile(const FileDialogRequest& request) = 0;
     virtual std::optional<FileDialogResult> SaveFile(const FileDialogRequest& request) = 0;
     // Shows the form modally (a nested event loop keeps the channels working) and returns once

@@ -73,39 +73,39 @@ void TakeCountLimit(Host& host) {
     }
 }
 
-bool TakeSerialNumbers(Host& host) {
+std::optional<Box> TakeSerialNumbers(Host& host) {
     const MainForm& f = host.form;
     SerialNumberSettings& sn = host.sn;
     sn.snLength = 4;
     sn.snEnable = Switch(f.CheckBoxSN.checked);
 
     const NumberResult increment = ReadInteger(f.GainEdit.text);
-    if (!increment) {
-        host.dialogs().MessageBox(increment.error, BoxIcon::Error, BoxButtons::Ok);
-        return false;
-    }
+    if (!increment) return Box{increment.error, BoxIcon::Error, BoxButtons::Ok};
     sn.snIncrement = static_cast<std::uint16_t>(*increment.value);
 
     if (!f.CheckBoxSN.checked) {
         sn.snStart = 0;
-        return true;
+        return std::nullopt;
     }
     const NumberResult start = ReadInteger(f.SNEdit1.text);
-    if (!start) {
-        host.dialogs().MessageBox(start.error, BoxIcon::Error, BoxButtons::Ok);
-        return false;
-    }
+    if (!start) return Box{start.error, BoxIcon::Error, BoxButtons::Ok};
     sn.snStart = static_cast<std::uint32_t>(*start.value);
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool TakeSnapshot(Host& host) {
+std::optional<Box> TakeSnapshotOrRefusal(Host& host) {
     TakeFlags(host);
     TakeTimes(host);
     TakeCountLimit(host);
     return TakeSerialNumbers(host);
+}
+
+bool TakeSnapshot(Host& host) {
+    const std::optional<Box> refusal = TakeSnapshotOrRefusal(host);
+    if (refusal) host.dialogs().Show(*refusal);
+    return !refusal;
 }
 
 void CheckBoxCtrlClick(Host& host) {

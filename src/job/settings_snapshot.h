@@ -2,6 +2,10 @@
 // programmer units expect, before a command sends them.
 #pragma once
 
+#include <optional>
+
+#include "core/dialogs.h"
+
 namespace vexlon {
 
 struct Host;
@@ -10,6 +14,8 @@ struct Host;
 // settings. False when a serial-number field is not a number: the operator has been told, the
 // fields set before that step keep their new values, and the command must not start.
 bool TakeSnapshot(Host& host);
+// The same without the box: the box that refuses the command, if a field is not a number.
+std::optional<Box> TakeSnapshotOrRefusal(Host& host);
 
 // "限制烧写总数": the count field follows the box, and the limit switches at once.
 void CheckBoxCtrlClick(Host& host);

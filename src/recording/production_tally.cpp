@@ -1,5 +1,7 @@
 #include "recording/production_tally.h"
 
+#include "host/command_table.h"
+
 namespace vexlon {
 
 namespace {
@@ -11,7 +13,8 @@ bool Counted(int channel) {
 }  // namespace
 
 bool IsPartCommand(const std::string& command) {
-    return command == "auto" || command == "program" || command == "offline";
+    const CommandRow* row = FindCommand(command);
+    return row && row->countsOnPage;
 }
 
 void ProductionTally::Add(const Record& record) {

@@ -6,30 +6,17 @@
 #include <vector>
 
 #include "core/sha256.h"
+#include "host/command_table.h"
 #include "host/host.h"
 
 namespace vexlon {
 
 namespace {
 
-// The command names of operations started outside a run (and the names the tools use).
+// The command name of an operation started outside a run.
 const char* OperationName(std::uint8_t op) {
-    static constexpr std::array<std::pair<std::uint8_t, const char*>, 11> kNames{{
-        {opDownload, "download"},
-        {opErase, "erase"},
-        {opBlankCheck, "blank-check"},
-        {opProgram, "program"},
-        {opVerify, "verify"},
-        {opReadFlash, "read-memory"},
-        {opWriteOptionBytes, "write-option-bytes"},
-        {opReadOptionBytes, "read-option-bytes"},
-        {opReadChipId, "read-id"},
-        {opReadAddress, "read-address"},
-        {opFirmwareUpgrade, "firmware-upgrade"},
-    }};
-    for (const auto& [code, name] : kNames)
-        if (code == op) return name;
-    return "operation";
+    const CommandRow* row = CommandOfOperation(op);
+    return row ? row->word : "operation";
 }
 
 void Put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
@@ -205,12 +192,12 @@ void RecordOfflineStart(Host& host, int ch) {
 void RecordRunReport(Host& host, int ch, std::uint8_t result, const std::string& text) {
     RecordKeeper& k = host.records;
     if (!k.Active()) return;
-    if (k.run.number == 0) StartRun(host, "offline");
+    if (k.run.number == 0) StartRun(host, CommandOf(CommandId::Offline).word);
     OpenOperation& op = k.Of(ch);
     const std::int64_t now = host.clock().UtcMilliseconds();
     Record r = Base(host, ch, op.offlineStartedMs != 0 ? op.offlineStartedMs : now);
     op.offlineStartedMs = 0;
-    r.command = "offline";
+    r.command = CommandOf(CommandId::Offline).word;
     r.offline = true;
     r.result = result == 0x06 ? RecordResult::Good : RecordResult::Failed;
     r.status = result;

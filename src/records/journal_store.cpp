@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "host/command_table.h"
 #include "records/journal_schema.h"
 
 namespace vexlon::records {
@@ -253,12 +254,15 @@ std::optional<int> JournalStore::FailuresInRow(const std::string& station, int c
                                                QString* error) {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    // The parts of the channel-loop commands the host counts; an interruption is no part.
-    q.prepare(
+    // The runs the hold judges a socket by; an interruption is no part. The list is the
+    // command table's own words.
+    static const QString query =
         "SELECT result FROM results WHERE station = ? AND channel = ? AND offline = 0 AND "
-        "result <> 'interrupted' AND command IN ('auto', 'erase', 'program', 'verify', "
-        "'write-option-bytes') AND seq > (SELECT coalesce(max(after_seq), 0) FROM releases "
-        "WHERE station = ? AND channel = ?) ORDER BY seq DESC LIMIT ?");
+        "result <> 'interrupted' AND command IN (" +
+        QString::fromStdString(SqlWordList(&CommandRow::judgesSocket)) +
+        ") AND seq > (SELECT coalesce(max(after_seq), 0) FROM releases "
+        "WHERE station = ? AND channel = ?) ORDER BY seq DESC LIMIT ?";
+    q.prepare(query);
     q.addBindValue(Text(station));
     q.addBindValue(channel);
     q.addBindValue(Text(station));

@@ -193,5 +193,68 @@ TEST_F(Commands, CopyInformationOnlyWithASelection) {
     EXPECT_EQ(f.dialogs.clipboard, "> 09:30:15 x");
 }
 
+// The front ends learn why a command started nothing from its result, never from its box: the
+// result carries the reason and the box that was shown, and the channels it started.
+TEST_F(Commands, EveryRefusalIsTypedAndCarriesTheBoxItShowed) {
+    struct Case {
+        const char* name;
+        CommandId command;
+        void (*arrange)(Host&);
+        CommandRefusal refusal;
+    };
+    const Case cases[] = {
+        {"records", CommandId::Auto, [](Host& h) { h.records.refusal = "no journal"; },
+         CommandRefusal::Records},
+        {"no part", CommandId::Erase, [](Host& h) { h.chip.chipSelected = false; },
+         CommandRefusal::NoPart},
+        {"no image", CommandId::Program, [](Host& h) { h.images.imageLoaded = false; },
+         CommandRefusal::NoImage},
+        {"serial field", CommandId::BlankCheck, [](Host& h) { h.form.GainEdit.text = "x1"; },
+         CommandRefusal::Settings},
+        {"memory read, serial field", CommandId::ReadMemory,
+         [](Host& h) { h.form.GainEdit.text = "x1"; }, CommandRefusal::Settings},
+        {"channel 1 busy", CommandId::ReadId, [](Host& h) { h.ch[1].Busy = 1; },
+         CommandRefusal::ChannelOneBusy},
+    };
+    for (const Case& c : cases) {
+        test::HostFixture fresh;
+        Host& host = fresh.h();
+        for (int ch : {1, 2}) {
+            host.ch[ch].Connected = 1;
+            host.ch[ch].OpCode = opIdle;
+            fresh.Port(ch).open = true;
+        }
+        host.chip.chipSelected = true;
+        host.images.imageLoaded = true;
+        c.arrange(host);
+        const CommandResult r = RunCommand(host, c.command);
+        EXPECT_EQ(r.refusal, c.refusal) << c.name;
+        EXPECT_EQ(r.started, 0) << c.name;
+        EXPECT_EQ(fresh.Port(2).writes, 0) << c.name;
+        if (c.refusal == CommandRefusal::ChannelOneBusy) {
+            EXPECT_FALSE(r.box) << c.name;
+            EXPECT_TRUE(fresh.dialogs.boxes.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(r.box) << c.name;
+        ASSERT_EQ(fresh.dialogs.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(fresh.dialogs.boxes[0].text, r.box->text) << c.name;
+        EXPECT_EQ(fresh.dialogs.boxes[0].icon, r.box->icon) << c.name;
+    }
+}
+
+TEST_F(Commands, AStartedCommandNamesItsChannels) {
+    ConnectAndOpen({1, 2, 4});
+    ChoosePart();
+    h().ch[2].Busy = 1;
+    const CommandResult loop = RunCommand(h(), CommandId::Erase);
+    EXPECT_FALSE(loop.Refused());
+    EXPECT_EQ(loop.started, 0b1001);
+    h().ch[1].Busy = 0;
+    const CommandResult read = RunCommand(h(), CommandId::ReadId);
+    EXPECT_EQ(read.started, 0b1);
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
 }  // namespace
 }  // namespace vexlon
