@@ -75,6 +75,14 @@ CommandResult RunCommand(Host& host, CommandId id) {
     return {id, CommandRefusal::None, std::nullopt, RunChannelLoop(host, id)};
 }
 
+CommandResult RunReadAddress(Host& host, const std::string& addressText, int length) {
+    if (std::optional<Box> box = SetReadRange(host, addressText, length)) {
+        host.dialogs().Show(*box);
+        return Refuse(CommandId::ReadAddress, CommandRefusal::Settings, std::move(*box));
+    }
+    return StartOnChannelOne(host, CommandId::ReadAddress);
+}
+
 void SpdBtnDownLoadClick(Host& host) {
     Click(host, CommandId::Download);
 }

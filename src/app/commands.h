@@ -41,6 +41,9 @@ struct CommandResult {
 // The firmware upgrade, the off-line start and the read of an address range have entry points
 // of their own.
 CommandResult RunCommand(Host& host, CommandId id);
+// The read of an address range on channel 1 without its dialog; an address that is not a
+// number is refused (Settings) with the box the dialog would show.
+CommandResult RunReadAddress(Host& host, const std::string& addressText, int length);
 
 void SpdBtnDownLoadClick(Host& host);
 void AutoSpdBtnClick(Host& host);

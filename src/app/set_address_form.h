@@ -1,6 +1,8 @@
 // The read-address dialog ("Specify Read Address"), created for each Read Address command.
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 
 #include "core/dialogs.h"
@@ -20,5 +22,10 @@ struct TSetAddressForm : ModalForm {
     // OK: takes the values into the Host; an address that is not a number stores nothing.
     void BitBtnOKClick(Host& host);
 };
+
+// Takes a read range into the Host as the form's OK does: the address text is read as a number
+// and rounded down to 16 bytes, the length kept within 16 .. 4096. An address that is not one
+// stores nothing and gives the box that says so.
+std::optional<Box> SetReadRange(Host& host, const std::string& addressText, int length);
 
 }  // namespace vexlon

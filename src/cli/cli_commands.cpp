@@ -57,26 +57,17 @@ struct StartedCommand {
 };
 
 // Starts the command; returns the channels it started.
-StartedCommand StartCommand(Host& host, Pump& pump, CliDialogs& dialogs, const CliOptions& o) {
+StartedCommand StartCommand(Host& host, Pump& pump, const CliOptions& o) {
     StartedCommand result;
     std::array<bool, kMaxChannels> wasBusy{};
     for (int c = 1; c <= kMaxChannels; ++c)
         wasBusy[c - 1] = host.ch[c].Busy;
-    if (o.command == "read-address") {
-        const std::string start = *o.start;
-        const int length = *o.length;
-        dialogs.formScripts["TSetAddressForm"] = [&host, start, length](ModalForm& m) {
-            auto& form = static_cast<TSetAddressForm&>(m);
-            form.EditAddr.text = start;
-            form.SpinEditRD.value = length;
-            form.BitBtnOKClick(host);
-        };
-    }
     const CommandRow* row = FindCommand(o.command);
     if (row && row->id == CommandId::FirmwareUpgrade) {
         StartUpgrades(host, pump);
     } else if (row && row->id == CommandId::ReadAddress) {
-        ReadAddress1Click(host);
+        const CommandResult r = RunReadAddress(host, *o.start, *o.length);
+        result.refused = r.Refused() && r.refusal != CommandRefusal::ChannelOneBusy;
     } else if (row) {
         const CommandResult r = RunCommand(host, row->id);
         result.refused = r.Refused() && r.refusal != CommandRefusal::ChannelOneBusy;
@@ -197,10 +188,10 @@ int ExitCodeOf(const RunReport& report) {
 
 }  // namespace
 
-void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevices& devices,
-                       const CliOptions& o, RunReport& report) {
+void RunChannelCommand(Host& host, Pump& pump, SerialDevices& devices, const CliOptions& o,
+                       RunReport& report) {
     const auto begin = std::chrono::steady_clock::now();
-    const StartedCommand command = StartCommand(host, pump, dialogs, o);
+    const StartedCommand command = StartCommand(host, pump, o);
     const std::vector<Started>& started = command.channels;
     if (command.refused) Raise(report.exitCode, kExitRefused);
     std::map<int, std::chrono::steady_clock::time_point> ends;

@@ -25,8 +25,8 @@ int ConnectedCount(const Host& host);
 int ListPorts(Host& host, SerialDevices& devices, RunOutput& output);
 // Starts the command and waits for the end of every channel it started; channels still running
 // when a signal ends the wait are reported as interrupted.
-void RunChannelCommand(Host& host, Pump& pump, CliDialogs& dialogs, SerialDevices& devices,
-                       const CliOptions& o, RunReport& report);
+void RunChannelCommand(Host& host, Pump& pump, SerialDevices& devices, const CliOptions& o,
+                       RunReport& report);
 // Off-line programming for the listening time, counting the run reports.
 void RunOffline(Host& host, Pump& pump, const CliOptions& o, RunReport& report);
 

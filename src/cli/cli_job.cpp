@@ -24,25 +24,13 @@ std::optional<CatalogueEntry> FindTypedPart(const std::string& name) {
     return FindPart(name + " ");
 }
 
-int ChoosePart(Host& host, CliDialogs& dialogs, const std::string& name, std::string& error) {
+int ChoosePart(Host& host, const std::string& name, std::string& error) {
     const std::optional<CatalogueEntry> entry = FindTypedPart(name);
     if (!entry) {
         error = "unknown part \"" + name + "\"";
         return kExitBadInput;
     }
-    dialogs.formScripts["ChipSelForm"] = [&entry](ModalForm& m) {
-        auto& form = static_cast<ChipSelForm&>(m);
-        if (entry->vendorGroup == 0)
-            form.RadioButtonLKSClick();
-        else if (entry->vendorGroup == 1)
-            form.RadioButtonCPTClick();
-        else
-            form.RadioButtonFGClick();
-        form.ListBoxCP.itemIndex = entry->chipIndex;
-        form.BitBtnOKClick();
-    };
-    OpenChipDialog(host);
-    dialogs.formScripts.erase("ChipSelForm");
+    SelectPart(host, *entry);
     return kExitOk;
 }
 
@@ -137,17 +125,12 @@ int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string
             return kExitBadInput;
         }
     } else if (!o.chip.empty()) {
-        if (int rc = ChoosePart(host, dialogs, o.chip, error); rc != kExitOk) return rc;
+        if (int rc = ChoosePart(host, o.chip, error); rc != kExitOk) return rc;
         if (int rc = LoadFiles(host, dialogs, o, error); rc != kExitOk) return rc;
     }
     if (int rc = ApplySettings(host, dialogs, o, error); rc != kExitOk) return rc;
     if (!o.saveProject.empty()) {
-        dialogs.savePaths = {o.saveProject};
-        const std::size_t before = dialogs.boxes.size();
-        SavetoProjectFile1Click(host);
-        const bool created = dialogs.boxes.size() > before &&
-                             dialogs.boxes.back().rfind("Created Project File : ", 0) == 0;
-        if (!created) {
+        if (SaveProjectAs(host, o.saveProject) != ProjectSave::Saved) {
             error = "the project file \"" + o.saveProject + "\" was not written";
             return kExitBadInput;
         }

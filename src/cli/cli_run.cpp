@@ -144,7 +144,7 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     } else if (o.command == "offline") {
         RunOffline(host, s.pump, o, report);
     } else {
-        RunChannelCommand(host, s.pump, s.dialogs, s.platform.devices, o, report);
+        RunChannelCommand(host, s.pump, s.platform.devices, o, report);
     }
 }
 

@@ -19,15 +19,31 @@ void ChipSelForm::FillList(int vendorGroup) {
     ListBoxCP.itemIndex = ListBoxCP.items.empty() ? -1 : 0;
 }
 
+namespace {
+
+void Confirm(SelectedChip& chip, const CatalogueEntry& entry) {
+    chip.chipSelected = true;
+    chip.partName = entry.name;
+    chip.chipIndex = entry.chipIndex;
+    chip.flashSizeKB = entry.flashSizeKB;
+    chip.eepSize = entry.eepSize;
+    chip.familyCode = entry.familyCode;
+}
+
+// What the window shows of the chosen part once the dialog has closed.
+void ShowChosenPart(Host& host) {
+    SetPartNameText(host, host.chip.partName);
+    host.form.lbFlashSize.caption = Format("%dK", host.chip.flashSizeKB);
+    host.form.lbEEPSize.caption =
+        host.chip.eepSize != 0 ? Format("%dByte", host.chip.eepSize) : std::string("NILL");
+}
+
+}  // namespace
+
 void ChipSelForm::BitBtnOKClick() {
     const auto entry = PartAt(chip_.vendorGroup, ListBoxCP.itemIndex);
     if (!entry) return;  // nothing selected: there is nothing to confirm
-    chip_.chipSelected = true;
-    chip_.partName = entry->name;
-    chip_.chipIndex = entry->chipIndex;
-    chip_.flashSizeKB = entry->flashSizeKB;
-    chip_.eepSize = entry->eepSize;
-    chip_.familyCode = entry->familyCode;
+    Confirm(chip_, *entry);
     modalResult = Result::Ok;
 }
 
@@ -39,11 +55,13 @@ void OpenChipDialog(Host& host) {
     // A vendor button switches the group at once; without OK the earlier part stays chosen, so
     // its group must stay too, or the fill value and the next set-up would follow the wrong one.
     if (form.modalResult != ModalForm::Result::Ok) host.chip.vendorGroup = groupAtOpen;
+    ShowChosenPart(host);
+}
 
-    SetPartNameText(host, host.chip.partName);
-    host.form.lbFlashSize.caption = Format("%dK", host.chip.flashSizeKB);
-    host.form.lbEEPSize.caption =
-        host.chip.eepSize != 0 ? Format("%dByte", host.chip.eepSize) : std::string("NILL");
+void SelectPart(Host& host, const CatalogueEntry& entry) {
+    host.chip.vendorGroup = entry.vendorGroup;
+    Confirm(host.chip, entry);
+    ShowChosenPart(host);
 }
 
 void SetPartNameText(Host& host, const std::string& text) {

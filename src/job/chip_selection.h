@@ -11,6 +11,7 @@
 namespace vexlon {
 
 struct Host;
+struct CatalogueEntry;
 
 // The chip dialog, created for each opening. A vendor radio button switches the selected part's
 // vendor group at once; OK confirms the selected list entry into the part record.
@@ -38,6 +39,9 @@ struct ChipSelForm : ModalForm {
 // DevButtonClick: shows the chip dialog, then writes the part name and the size labels. A
 // dialog closed other than by OK leaves the vendor group as it was when the dialog opened.
 void OpenChipDialog(Host& host);
+// Chooses a part of the catalogue as the dialog's OK and its closing do: what a front end
+// without the dialog calls.
+void SelectPart(Host& host, const CatalogueEntry& entry);
 
 // MCUNameEditChange: the part-name field changed. Runs OnPartNameChanged only when the text
 // really differs from what the field shows.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "channel/requests.h"
@@ -180,23 +181,43 @@ std::string ModelNameFor(std::uint8_t /*modelCode*/) {
     return "Vexlon200XXX";
 }
 
-void SavetoProjectFile1Click(Host& host) {
+namespace {
+
+// The part and image gates of saving; the box of the first that closes is shown.
+std::optional<ProjectSave> SaveGates(Host& host) {
     Dialogs& d = host.dialogs();
     if (!host.chip.chipSelected) {
         d.MessageBox("未选择芯片型号！", BoxIcon::Information, BoxButtons::Ok);
-        return;
+        return ProjectSave::NoPart;
     }
     if (!host.images.imageLoaded) {
         d.MessageBox("未加载目标文件！", BoxIcon::Information, BoxButtons::Ok);
-        return;
+        return ProjectSave::NoImage;
     }
-    const auto chosen = d.SaveFile({kProjectSaveTitle, kProjectSaveFilter, 1, kProjectDefaultExt});
-    if (!chosen) return;
+    return std::nullopt;
+}
+
+ProjectSave SaveAfterGates(Host& host, const std::string& path) {
     const MainForm& f = host.form;
     host.sn.snDisplayFlags = static_cast<std::uint8_t>(
         (f.ChkBoxSNDP.checked ? kSnDecimalBit : 0) | (f.SNOrderChk.checked ? kSnBigEndianBit : 0));
-    if (!TakeSnapshot(host)) return;
-    SaveProject(host, chosen->path, host.chip.modelCode);
+    if (!TakeSnapshot(host)) return ProjectSave::Settings;
+    return SaveProject(host, path, host.chip.modelCode) ? ProjectSave::Saved
+                                                        : ProjectSave::NotWritten;
+}
+
+}  // namespace
+
+void SavetoProjectFile1Click(Host& host) {
+    if (SaveGates(host)) return;
+    const auto chosen =
+        host.dialogs().SaveFile({kProjectSaveTitle, kProjectSaveFilter, 1, kProjectDefaultExt});
+    if (chosen) SaveAfterGates(host, chosen->path);
+}
+
+ProjectSave SaveProjectAs(Host& host, const std::string& path) {
+    if (const std::optional<ProjectSave> refused = SaveGates(host)) return *refused;
+    return SaveAfterGates(host, path);
 }
 
 void SpdBtnLdPrjClick(Host& host) {

@@ -26,6 +26,10 @@ std::string ModelNameFor(std::uint8_t modelCode);
 
 // Menu "Save to Project File".
 void SavetoProjectFile1Click(Host& host);
+enum class ProjectSave { Saved, NoPart, NoImage, Settings, NotWritten };
+// The same without the file dialog: the part and image gates, the settings, then the file; each
+// refusal has shown its box.
+ProjectSave SaveProjectAs(Host& host, const std::string& path);
 // Menu "Load From Project File" and the tool-bar button "打开工程".
 void SpdBtnLdPrjClick(Host& host);
 
