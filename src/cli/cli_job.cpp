@@ -40,16 +40,7 @@ int LoadFiles(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string&
     host.images.policy.outside = o.allowOutside ? LoadDoubt::kAccept : LoadDoubt::kRefuse;
     host.images.policy.incomplete = LoadDoubt::kRefuse;
     if (!o.file.empty()) {
-        dialogs.openPaths = {o.file};
-        const std::string offset = o.binOffset.value_or("");
-        dialogs.formScripts["FormOfsAddr"] = [&host, offset](ModalForm& m) {
-            auto& form = static_cast<FormOfsAddr&>(m);
-            if (!offset.empty()) form.EditOfsAddr.text = offset;
-            FormOfsAddrBitBtn1Click(host);
-        };
-        FileOpenBtnClick(host);
-        dialogs.formScripts.erase("FormOfsAddr");
-        if (!host.images.imageLoaded) {
+        if (!OpenObjectFile(host, o.file, o.binOffset.value_or(""))) {
             error = "the object file \"" + o.file + "\" was not loaded";
             if (dialogs.boxes.size() > boxesBefore) error += ": " + dialogs.boxes.back();
             if (host.images.refusal == LoadRefusal::kOutside)
@@ -63,11 +54,11 @@ int LoadFiles(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string&
             error = "the part \"" + o.chip + "\" has no data area for --nvm";
             return kExitBadInput;
         }
-        dialogs.openPaths = {o.nvm};
         const std::size_t before = dialogs.boxes.size();
-        LoadNVMDataFile1Click(host);
-        if (dialogs.boxes.size() > before) {
-            error = "the data file \"" + o.nvm + "\" was not loaded: " + dialogs.boxes.back();
+        if (!LoadDataFile(host, o.nvm)) {
+            error = "the data file \"" + o.nvm + "\" was not loaded";
+            // The box, if one was shown, says why in the words the window uses.
+            if (dialogs.boxes.size() > before) error += ": " + dialogs.boxes.back();
             return kExitBadInput;
         }
     }
@@ -128,7 +119,7 @@ int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string
         if (int rc = ChoosePart(host, o.chip, error); rc != kExitOk) return rc;
         if (int rc = LoadFiles(host, dialogs, o, error); rc != kExitOk) return rc;
     }
-    if (int rc = ApplySettings(host, dialogs, o, error); rc != kExitOk) return rc;
+    if (int rc = ApplySettings(host, o, error); rc != kExitOk) return rc;
     if (!o.saveProject.empty()) {
         if (SaveProjectAs(host, o.saveProject) != ProjectSave::Saved) {
             error = "the project file \"" + o.saveProject + "\" was not written";

@@ -23,6 +23,6 @@ std::string UseLogFolder(Host& host, const std::string& dir);
 // Returns kExitOk, or kExitBadInput with the reason in error.
 int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& options, std::string& error);
 // Applies the settings options to the window's controls.
-int ApplySettings(Host& host, CliDialogs& dialogs, const CliOptions& options, std::string& error);
+int ApplySettings(Host& host, const CliOptions& options, std::string& error);
 
 }  // namespace vexlon::cli

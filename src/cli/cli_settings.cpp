@@ -78,8 +78,8 @@ bool SetSerialField(MainForm& f, const std::string& name, const std::string& v,
 
 // --wrp goes through the option-byte editor as the window offers it: only for the parts it is
 // shown for, bit by bit, closed with OK, which writes the editor's two lines into the log.
-int ApplyWriteProtection(Host& host, CliDialogs& dialogs,
-                         const std::vector<std::pair<int, std::string>>& wrp, std::string& error) {
+int ApplyWriteProtection(Host& host, const std::vector<std::pair<int, std::string>>& wrp,
+                         std::string& error) {
     if (wrp.empty()) return kExitOk;
     if (!host.chip.chipSelected || !host.form.ButtonOpt.visible) {
         error = "--wrp: the part \"" + host.form.MCUNameEdit.text +
@@ -95,27 +95,13 @@ int ApplyWriteProtection(Host& host, CliDialogs& dialogs,
         }
         rows.emplace_back(row, static_cast<std::uint8_t>(*n.value));
     }
-    dialogs.formScripts["CfgCPTxOptForm"] = [&rows](ModalForm& m) {
-        auto& form = static_cast<CfgCPTxOptForm&>(m);
-        for (const auto& [row, value] : rows) {
-            for (int bit = 0; bit < 8; ++bit) {
-                form.SelectBit(row, bit);
-                if ((value >> bit) & 1)
-                    form.N110Click();
-                else
-                    form.N03Click();
-            }
-        }
-        form.BitBtnOKClick();
-    };
-    ButtonOptClick(host);
-    dialogs.formScripts.erase("CfgCPTxOptForm");
+    SetWriteProtection(host, rows);
     return kExitOk;
 }
 
 }  // namespace
 
-int ApplySettings(Host& host, CliDialogs& dialogs, const CliOptions& options, std::string& error) {
+int ApplySettings(Host& host, const CliOptions& options, std::string& error) {
     MainForm& f = host.form;
     const std::map<std::string, CheckBox*> checks = {{"run-after-programming", &f.CheckBoxRun},
                                                      {"run-then-shut", &f.ChkBoxRunSHT},
@@ -179,7 +165,7 @@ int ApplySettings(Host& host, CliDialogs& dialogs, const CliOptions& options, st
         f.CheckBoxSN.checked = true;
         CheckBoxSNClick(host);
     }
-    return ApplyWriteProtection(host, dialogs, options.wrp, error);
+    return ApplyWriteProtection(host, options.wrp, error);
 }
 
 }  // namespace vexlon::cli

@@ -87,11 +87,18 @@ std::optional<std::string> AskObjectFile(Host& host) {
     return answer->path;
 }
 
-// Shows the placement dialog; true when it gave a binOffset. A refusal has been reported.
-bool PlaceBinary(Host& host, const std::string& path) {
+// The placement of a binary file: from the dialog, or from a typed address (empty: the part's
+// flash start, where the dialog opens) as the dialog's OK takes it. True when it gave a
+// binOffset; a refusal has been reported.
+bool PlaceBinary(Host& host, const std::string& path, const std::string* typed) {
     FormOfsAddr& form = host.formOfsAddr;
     FormOfsAddrShow(host);
-    host.dialogs().ShowModal(form);
+    if (!typed) {
+        host.dialogs().ShowModal(form);
+    } else {
+        if (!typed->empty()) form.EditOfsAddr.text = *typed;
+        FormOfsAddrBitBtn1Click(host);
+    }
     if (form.modalResult == ModalForm::Result::Ok) return true;
     if (form.refusal.empty())
         RefuseFile(host, path, "the placement dialog was closed without OK");
@@ -123,10 +130,9 @@ bool LoadRefusedWhileBusy(Host& host) {
     return true;
 }
 
-void FileOpenBtnClick(Host& host) {
-    if (!ChipChosen(host) || LoadRefusedWhileBusy(host)) return;
-    const auto path = AskObjectFile(host);
-    if (!path) return;
+namespace {
+
+bool OpenAfterChecks(Host& host, const std::string* path, const std::string* placement) {
     host.log.AddInfoLine(Format("File \"%s\" has been loaded!", path->c_str()));
 
     ImageStore& img = host.images;
@@ -137,11 +143,24 @@ void FileOpenBtnClick(Host& host) {
     host.form.StatusBar1[2] = *path;
 
     img.fileFromDialog = true;
-    if (!LoadObjectFile(host, *path)) {
-        // The fill has already replaced the earlier image: there is nothing worth programming.
-        img.imageLoaded = false;
-        host.form.HexViewer.Clear();
-    }
+    if (LoadObjectFile(host, *path, placement)) return true;
+    // The fill has already replaced the earlier image: there is nothing worth programming.
+    img.imageLoaded = false;
+    host.form.HexViewer.Clear();
+    return false;
+}
+
+}  // namespace
+
+void FileOpenBtnClick(Host& host) {
+    if (!ChipChosen(host) || LoadRefusedWhileBusy(host)) return;
+    const auto path = AskObjectFile(host);
+    if (path) OpenAfterChecks(host, &*path, nullptr);
+}
+
+bool OpenObjectFile(Host& host, const std::string& path, const std::string& placement) {
+    if (!ChipChosen(host) || LoadRefusedWhileBusy(host)) return false;
+    return OpenAfterChecks(host, &path, &placement);
 }
 
 void SpdBtnLoadMoreClick(Host& host) {
@@ -156,7 +175,7 @@ void SpdBtnLoadMoreClick(Host& host) {
     if (!LoadObjectFile(host, *path)) img.fileFromDialog = wasFromDialog;
 }
 
-bool LoadObjectFile(Host& host, const std::string& path) {
+bool LoadObjectFile(Host& host, const std::string& path, const std::string* placement) {
     ImageStore& img = host.images;
     const SelectedChip& chip = host.chip;
     img.refusal = LoadRefusal::kUnreadable;
@@ -165,7 +184,7 @@ bool LoadObjectFile(Host& host, const std::string& path) {
         RefuseFile(host, path, kNoLoader);
         return false;
     }
-    if (kind == FileKind::Binary && !PlaceBinary(host, path)) return false;
+    if (kind == FileKind::Binary && !PlaceBinary(host, path, placement)) return false;
 
     FitVerdict verdict;
     const LoadWindow window = MainFlashWindow(host, path, EndRecordOf(kind), &verdict);
@@ -225,15 +244,16 @@ void FormOfsAddrBitBtn1Click(Host& host) {
     form.modalResult = form.refusal.empty() ? ModalForm::Result::Ok : ModalForm::Result::Cancel;
 }
 
-void LoadNVMDataFile1Click(Host& host) {
-    if (LoadRefusedWhileBusy(host)) return;
-    const auto path = AskObjectFile(host);
-    if (!path) return;
+namespace {
+
+// The data file after the busy check and the file dialog.
+bool LoadDataAfterChecks(Host& host, const std::string& file) {
+    const std::string* path = &file;
     host.images.refusal = LoadRefusal::kUnreadable;
     const FileKind kind = KindOf(*path);
     if (kind == FileKind::Unknown) {
         RefuseFile(host, *path, kNoLoader);
-        return;
+        return false;
     }
     // Read aside: a cancelled or refused file must not leave an erased data area behind, which
     // the next download would program into every chip.
@@ -254,12 +274,25 @@ void LoadNVMDataFile1Click(Host& host) {
     if (!result.ok) {
         if (verdict.refusal != LoadRefusal::kNone) host.images.refusal = verdict.refusal;
         RefuseFile(host, *path, result.error, {}, !verdict.operatorDeclined);
-        return;
+        return false;
     }
     host.images.refusal = LoadRefusal::kNone;
     std::copy(data.begin(), data.end(), host.images.nvm.begin());
     TellWarning(host, *path, result);
     ShowNvm(host);
+    return true;
+}
+
+}  // namespace
+
+void LoadNVMDataFile1Click(Host& host) {
+    if (LoadRefusedWhileBusy(host)) return;
+    const auto path = AskObjectFile(host);
+    if (path) LoadDataAfterChecks(host, *path);
+}
+
+bool LoadDataFile(Host& host, const std::string& file) {
+    return !LoadRefusedWhileBusy(host) && LoadDataAfterChecks(host, file);
 }
 
 }  // namespace vexlon

@@ -31,11 +31,16 @@ bool LoadRefusedWhileBusy(Host& host);
 
 // "&加载数据": the first object file, loaded over a fresh fill.
 void FileOpenBtnClick(Host& host);
+// The same without the file and placement dialogs: a binary file is placed at the typed
+// address (empty: the part's flash start) as the placement dialog's OK takes it. False when the
+// file was refused; the reason is in the image store's refusal and has been told.
+bool OpenObjectFile(Host& host, const std::string& path, const std::string& placement);
 // "加载更多数据": a further object file merged into the image.
 void SpdBtnLoadMoreClick(Host& host);
 // Reads one object file into the image buffer by its extension and refreshes report and grids.
 // False when the file was refused (the operator has been told why).
-bool LoadObjectFile(Host& host, const std::string& path);
+// A binary file is placed through the placement dialog, or at *placement when it is given.
+bool LoadObjectFile(Host& host, const std::string& path, const std::string* placement = nullptr);
 
 // The BIN placement dialog: the field opens at flashStart; OK takes the typed target address,
 // rounded down to 16 (said in a line when it was not a multiple), as binOffset from flashStart.
@@ -53,6 +58,8 @@ void ShowNvm(Host& host);
 
 // "Load NVM Data File": a data file into the NVM buffer.
 void LoadNVMDataFile1Click(Host& host);
+// The same without the file dialog; false when the file was refused (and told why).
+bool LoadDataFile(Host& host, const std::string& path);
 // "&Save Memory to File": the main flash image as binary, Intel HEX or S-record.
 void FileSaveBtnClick(Host& host);
 // "Save NVM Data to File": the data area as a binary file.

@@ -17,6 +17,17 @@ void WriteOptionDump(Host& host) {
     host.log.AddInfoLine(buffer);
 }
 
+void SetWriteProtection(Host& host, const std::vector<std::pair<int, std::uint8_t>>& rows) {
+    if (!host.chip.chipSelected) return;
+    CfgCPTxOptForm& form = host.optForm;
+    form.modalResult = ModalForm::Result::None;
+    form.FormShow(host.form.MCUNameEdit.text, host.chip.optionArea);
+    for (const auto& [row, value] : rows)
+        form.SetRow(row, value);
+    form.BitBtnOKClick();
+    WriteOptionDump(host);
+}
+
 void ButtonOptClick(Host& host) {
     if (!host.chip.chipSelected) return;
     CfgCPTxOptForm& form = host.optForm;

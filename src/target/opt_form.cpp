@@ -43,6 +43,12 @@ void CfgCPTxOptForm::SetSelectedBit(bool one) {
     a[At(kComplementIndex[selectedRow])] = static_cast<std::uint8_t>(~value);
 }
 
+void CfgCPTxOptForm::SetRow(int row, std::uint8_t value) {
+    if (!area || row < 0 || row >= kRows) return;
+    (*area)[At(kValueIndex[row])] = value;
+    (*area)[At(kComplementIndex[row])] = static_cast<std::uint8_t>(~value);
+}
+
 void CfgCPTxOptForm::N03Click() {
     SetSelectedBit(false);
 }

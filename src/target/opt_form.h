@@ -27,6 +27,8 @@ struct CfgCPTxOptForm : ModalForm {
     void FormShow(const std::string& partNameText, std::array<std::uint8_t, kOptionAreaSize>& a);
     // A mouse button pressed on the panel of bit `bit` (0..7) of a row.
     void SelectBit(int row, int bit);
+    // A whole row at once, as setting each of its bits does.
+    void SetRow(int row, std::uint8_t value);
     void N03Click();       // popup "0"
     void N110Click();      // popup "1"
     void ButtonA0Click();  // "Clear All to 0"

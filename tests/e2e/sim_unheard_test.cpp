@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "cli_process.h"
+#include "event_pump.h"
 #include "frames.h"
 #include "sim_process.h"
 #include "target/object_file.h"
@@ -16,21 +17,15 @@
 namespace vexlon::test {
 namespace {
 
-// What arrives on the port within ms of opening it.
-Bytes ReadAfterOpen(const std::string& port, int ms) {
+// What waits on the port the moment it is opened: read until nothing more is there.
+Bytes DrainOnOpen(int fd) {
     Bytes bytes;
-    const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return bytes;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
+    for (;;) {
         std::uint8_t buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        QThread::msleep(2);
+        if (n <= 0) return bytes;
+        bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    ::close(fd);
-    return bytes;
 }
 
 int ResultReports(const Bytes& stream) {
@@ -58,10 +53,20 @@ TEST(SimUnheard, ReportsThatNoHostReadsAreDropped) {
     QThread::msleep(3000);
     // At most the report of the newest run may still wait (unread bytes are dropped every
     // 100 ms), and one more may be sent while the port is read; the runs before are gone.
-    const Bytes first = ReadAfterOpen(sim.Units()[0].portName, 30);
+    const int fd = ::open(sim.Units()[0].portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const Bytes first = DrainOnOpen(fd);
     EXPECT_LE(ResultReports(first), 2) << first.size() << " bytes waiting";
     // The unit goes on, and a host that reads gets its runs as they come.
-    const Bytes later = ReadAfterOpen(sim.Units()[0].portName, 1000);
+    Bytes later;
+    QElapsedTimer clock;
+    clock.start();
+    while (ResultReports(later) < 3 && clock.elapsed() < kDeadlineMs) {
+        const Bytes more = DrainOnOpen(fd);
+        later.insert(later.end(), more.begin(), more.end());
+        QThread::msleep(5);
+    }
+    ::close(fd);
     EXPECT_GE(ResultReports(later), 3);
     EXPECT_EQ(sim.Stop(), 0);
 }
