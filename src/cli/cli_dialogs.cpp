@@ -1,6 +1,5 @@
 #include "cli/cli_dialogs.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace vexlon::cli {
@@ -15,30 +14,16 @@ BoxAnswer CliDialogs::MessageBox(const std::string& text, BoxIcon icon, BoxButto
     return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
 }
 
-std::optional<FileDialogResult> CliDialogs::OpenFile(const FileDialogRequest& request) {
-    if (openPaths.empty()) return std::nullopt;
-    FileDialogResult r{openPaths.front(), request.filterIndex};
-    openPaths.pop_front();
-    return r;
+std::optional<FileDialogResult> CliDialogs::OpenFile(const FileDialogRequest&) {
+    return std::nullopt;
 }
 
-std::optional<FileDialogResult> CliDialogs::SaveFile(const FileDialogRequest& request) {
-    if (savePaths.empty()) return std::nullopt;
-    FileDialogResult r{savePaths.front(), request.filterIndex};
-    savePaths.pop_front();
-    return r;
+std::optional<FileDialogResult> CliDialogs::SaveFile(const FileDialogRequest&) {
+    return std::nullopt;
 }
 
 void CliDialogs::ShowModal(ModalForm& form) {
-    auto it = formScripts.find(form.FormName());
-    if (it != formScripts.end())
-        it->second(form);
-    else
-        form.modalResult = ModalForm::Result::Closed;
-}
-
-bool CliDialogs::Shown(const std::string& text) const {
-    return std::find(boxes.begin(), boxes.end(), text) != boxes.end();
+    form.modalResult = ModalForm::Result::Closed;
 }
 
 }  // namespace vexlon::cli

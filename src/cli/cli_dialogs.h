@@ -1,10 +1,8 @@
 // Dialogs that never ask: message boxes become lines on standard error (a verify mismatch is
-// answered Abort after it is logged), file dialogs and forms answer from the command line.
+// answered Abort after it is logged). The tool reaches files, parts and settings through the
+// core's own entry points, so a file dialog that opens anyway is cancelled and a form closed.
 #pragma once
 
-#include <deque>
-#include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,9 +16,6 @@ class CliDialogs : public Dialogs {
   public:
     std::vector<std::string> boxes;   // every message box text, in order
     std::set<std::string> unprinted;  // box texts kept off standard error
-    std::deque<std::string> openPaths;
-    std::deque<std::string> savePaths;
-    std::map<std::string, std::function<void(ModalForm&)>> formScripts;
 
     BoxAnswer MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) override;
     std::optional<FileDialogResult> OpenFile(const FileDialogRequest& request) override;
@@ -28,8 +23,6 @@ class CliDialogs : public Dialogs {
     void ShowModal(ModalForm& form) override;
     void Beep() override {}
     void SetClipboard(const std::string&) override {}
-
-    bool Shown(const std::string& text) const;
 };
 
 }  // namespace vexlon::cli

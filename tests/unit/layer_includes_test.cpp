@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,25 +25,50 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
+// The texts between backticks, in order.
+std::vector<std::string> Quoted(const std::string& text) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t open = text.find('`', at);
+        const std::size_t close = open == std::string::npos ? open : text.find('`', open + 1);
+        if (close == std::string::npos) return names;
+        names.push_back(text.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+}
+
 // The rows "| `src/x` | `src/a` `src/b` |" of the section "## Allowed includes".
 LayerTable ParseTable(const std::string& design) {
     LayerTable table;
     const std::size_t section = design.find("## Allowed includes");
     if (section == std::string::npos) return table;
     std::istringstream in(design.substr(section));
-    const std::regex row(R"(^\|\s*`([^`]+)`\s*\|([^|]*)\|\s*$)");
-    const std::regex name("`([^`]+)`");
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line) && line.rfind("## ", 0) != 0) {
-        std::smatch m;
-        if (!std::regex_match(line, m, row)) continue;
-        std::set<std::string>& allowed = table[m[1]];
-        const std::string cells = m[2];
-        for (std::sregex_iterator i(cells.begin(), cells.end(), name), end; i != end; ++i)
-            allowed.insert((*i)[1]);
+        if (line.rfind("|", 0) != 0) continue;
+        const std::size_t second = line.find('|', 1);
+        if (second == std::string::npos) continue;
+        const std::vector<std::string> folder = Quoted(line.substr(1, second - 1));
+        if (folder.size() != 1) continue;
+        std::set<std::string>& allowed = table[folder[0]];
+        for (const std::string& name : Quoted(line.substr(second + 1)))
+            allowed.insert(name);
     }
     return table;
+}
+
+// The quoted name of an #include line ("core/format.h"), or empty for any other line.
+std::string IncludedName(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return {};
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') return {};
+    const std::size_t end = line.find('"', at + 1);
+    return end == std::string::npos ? std::string() : line.substr(at + 1, end - at - 1);
 }
 
 // "src/channel" for src/channel/x.cpp and for src/platform/windows/y.h's "src/platform".
@@ -96,7 +120,6 @@ std::vector<std::string> CycleFaults(const LayerTable& table) {
 // folders it does not name, and cycles in it.
 std::vector<std::string> LayerFaults(const fs::path& root, const LayerTable& table) {
     std::vector<std::string> faults = CycleFaults(table);
-    const std::regex includeLine(R"re(^\s*#\s*include\s+"([^"]+)")re");
     std::set<std::string> unnamed;
     for (const char* top : {"src", "sim"}) {
         if (!fs::is_directory(root / top)) continue;
@@ -113,12 +136,11 @@ std::vector<std::string> LayerFaults(const fs::path& root, const LayerTable& tab
             }
             std::istringstream lines(ReadText(entry.path()));
             for (std::string line; std::getline(lines, line);) {
-                std::smatch m;
-                if (!std::regex_search(line, m, includeLine)) continue;
-                const std::string to = IncludedFolder(root, m[1]);
+                const std::string name = IncludedName(line);
+                const std::string to = name.empty() ? name : IncludedFolder(root, name);
                 if (to.empty() || to == from || row->second.count(to)) continue;
-                faults.push_back(relative.generic_string() + " includes \"" + m[1].str() +
-                                 "\": " + from + " may not include " + to);
+                faults.push_back(relative.generic_string() + " includes \"" + name + "\": " + from +
+                                 " may not include " + to);
             }
         }
     }
