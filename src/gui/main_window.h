@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/command_table.h"
 #include "host/host.h"
 
 class QAction;
@@ -73,6 +74,9 @@ class MainWindow : public QMainWindow {
     void BuildStatusBar();
     QAction* AddMenuAction(QMenu* menu, const char* objectName, const QString& text,
                            const QKeySequence& shortcut, std::function<void(Host&)> handler);
+    // A command's menu item: its name and shortcut come from the command table.
+    QAction* AddCommandAction(QMenu* menu, CommandId id, const QString& text,
+                              std::function<void(Host&)> handler);
 
     // Binders: create the widget, name it, keep it in sync with its model and route its events.
     QCheckBox* BindCheck(QWidget* parent, const char* name, const QString& caption, CheckBox& model,

@@ -1,5 +1,7 @@
 // The main window's widgets, laid out as the operators know them: tool bar, menu, the three
 // pages, the settings groups, the log pane with its gauges, the status bar.
+#include <utility>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -105,6 +107,13 @@ QAction* MainWindow::AddMenuAction(QMenu* menu, const char* objectName, const QS
     return action;
 }
 
+QAction* MainWindow::AddCommandAction(QMenu* menu, CommandId id, const QString& text,
+                                      std::function<void(Host&)> handler) {
+    const CommandRow& row = CommandOf(id);
+    return AddMenuAction(menu, row.menu, text, QKeySequence(QString::fromLatin1(row.shortcut)),
+                         std::move(handler));
+}
+
 void MainWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu("&File");
@@ -133,27 +142,25 @@ void MainWindow::BuildMenus() {
 
     QMenu* command = bar->addMenu("&Command");
     command->setObjectName("Command1");
-    AddMenuAction(command, "Download1", "&Download", Qt::Key_F4, SpdBtnDownLoadClick);
+    AddCommandAction(command, CommandId::Download, "&Download", SpdBtnDownLoadClick);
     command->addSeparator();
-    AddMenuAction(command, "AutoProgram1", "&Auto Program", Qt::Key_F5, AutoSpdBtnClick);
+    AddCommandAction(command, CommandId::Auto, "&Auto Program", AutoSpdBtnClick);
     command->addSeparator();
-    AddMenuAction(command, "BlankCheck1", "&Blank Check", Qt::Key_F7, SpdBtnBlankChkClick);
-    AddMenuAction(command, "EraseChip1", "&Erase Chip", Qt::Key_F8, SpdBtnEraseClick);
-    AddMenuAction(command, "Programming1", "&Programming", Qt::Key_F9, SpdBtnProgClick);
-    AddMenuAction(command, "Verification1", "&Verification", Qt::Key_F10, SpdBtnVerifyClick);
+    AddCommandAction(command, CommandId::BlankCheck, "&Blank Check", SpdBtnBlankChkClick);
+    AddCommandAction(command, CommandId::Erase, "&Erase Chip", SpdBtnEraseClick);
+    AddCommandAction(command, CommandId::Program, "&Programming", SpdBtnProgClick);
+    AddCommandAction(command, CommandId::Verify, "&Verification", SpdBtnVerifyClick);
     command->addSeparator();
-    auto* readOpt = AddMenuAction(command, "ReadOptionByte1", "Read  Option Byte",
-                                  QKeySequence("Ctrl+O"), ReadOptionByte1Click);
-    auto* writeOpt = AddMenuAction(command, "WriteOptionByte1", "Write &Option Byte", Qt::Key_F11,
-                                   SpdBtnWrtOPBClick);
+    auto* readOpt = AddCommandAction(command, CommandId::ReadOptionBytes, "Read  Option Byte",
+                                     ReadOptionByte1Click);
+    auto* writeOpt = AddCommandAction(command, CommandId::WriteOptionBytes, "Write &Option Byte",
+                                      SpdBtnWrtOPBClick);
     command->addSeparator();
-    AddMenuAction(command, "ReadDU32diChipID1", "&Read Chip ID", QKeySequence("Ctrl+I"),
-                  ReadDU32diChipID1Click);
-    AddMenuAction(command, "ReadChipMemory1", "Read Chip Memory", Qt::Key_F12,
-                  ReadChipMemory1Click);
+    AddCommandAction(command, CommandId::ReadId, "&Read Chip ID", ReadDU32diChipID1Click);
+    AddCommandAction(command, CommandId::ReadMemory, "Read Chip Memory", ReadChipMemory1Click);
     command->addSeparator();
-    AddMenuAction(command, "DoFirmwareUpgrade1", "Do Firmware Upgrade", {},
-                  DoFirmwareUpgrade1Click);
+    AddCommandAction(command, CommandId::FirmwareUpgrade, "Do Firmware Upgrade",
+                     DoFirmwareUpgrade1Click);
 
     auto* offline = bar->addAction("Start Off-line Progrm");
     offline->setObjectName("StartOfflineProgrm1");
