@@ -24,10 +24,6 @@ void Begin(Host& host, int ch, std::uint16_t timedLength) {
     BeginOperation(host, ch, timedLength, host.chip.flashSizeKB);
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::pair<CommandId, Starter> kStarters[] = {
     {CommandId::Download, StartDownload},
     {CommandId::Auto, StartAutoProgram},

@@ -11,7 +11,6 @@
 
 namespace vexlon {
 
-static_assert(kOptionAreaSize == kOptionAreaBytes);
 static_assert(kPacketBufferSize >= kProgramBlockRequestLength);
 
 namespace {

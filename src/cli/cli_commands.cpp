@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "app/commands.h"
 #include "app/set_address_form.h"
@@ -63,15 +64,15 @@ StartedCommand StartCommand(Host& host, Pump& pump, const CliOptions& o) {
     for (int c = 1; c <= kMaxChannels; ++c)
         wasBusy[c - 1] = host.ch[c].Busy;
     const CommandRow* row = FindCommand(o.command);
-    if (row && row->id == CommandId::FirmwareUpgrade) {
+    std::optional<CommandResult> r;
+    if (row && row->id == CommandId::FirmwareUpgrade)
         StartUpgrades(host, pump);
-    } else if (row && row->id == CommandId::ReadAddress) {
-        const CommandResult r = RunReadAddress(host, *o.start, *o.length);
-        result.refused = r.Refused() && r.refusal != CommandRefusal::ChannelOneBusy;
-    } else if (row) {
-        const CommandResult r = RunCommand(host, row->id);
-        result.refused = r.Refused() && r.refusal != CommandRefusal::ChannelOneBusy;
-    }
+    else if (row && row->id == CommandId::ReadAddress)
+        r = RunReadAddress(host, *o.start, *o.length);
+    else if (row)
+        r = RunCommand(host, row->id);
+    // A busy channel 1 is no refusal of the command: it is told as the channels that started.
+    result.refused = r && r->Refused() && r->refusal != CommandRefusal::ChannelOneBusy;
     const auto now = std::chrono::steady_clock::now();
     for (int c = 1; c <= kMaxChannels; ++c) {
         if (host.ch[c].Busy && !wasBusy[c - 1]) result.channels.push_back({c, now});

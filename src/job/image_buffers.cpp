@@ -132,18 +132,18 @@ bool LoadRefusedWhileBusy(Host& host) {
 
 namespace {
 
-bool OpenAfterChecks(Host& host, const std::string* path, const std::string* placement) {
-    host.log.AddInfoLine(Format("File \"%s\" has been loaded!", path->c_str()));
+bool OpenAfterChecks(Host& host, const std::string& path, const std::string* placement) {
+    host.log.AddInfoLine(Format("File \"%s\" has been loaded!", path.c_str()));
 
     ImageStore& img = host.images;
     const std::uint8_t fill = FillValue(host);
     InitialDataBuffer(img.image.data(), kImageFillSize - 1, fill);
     img.nvm.fill(fill);
-    host.form.ProductEdit.text = BaseName(*path);
-    host.form.StatusBar1[2] = *path;
+    host.form.ProductEdit.text = BaseName(path);
+    host.form.StatusBar1[2] = path;
 
     img.fileFromDialog = true;
-    if (LoadObjectFile(host, *path, placement)) return true;
+    if (LoadObjectFile(host, path, placement)) return true;
     // The fill has already replaced the earlier image: there is nothing worth programming.
     img.imageLoaded = false;
     host.form.HexViewer.Clear();
@@ -155,12 +155,12 @@ bool OpenAfterChecks(Host& host, const std::string* path, const std::string* pla
 void FileOpenBtnClick(Host& host) {
     if (!ChipChosen(host) || LoadRefusedWhileBusy(host)) return;
     const auto path = AskObjectFile(host);
-    if (path) OpenAfterChecks(host, &*path, nullptr);
+    if (path) OpenAfterChecks(host, *path, nullptr);
 }
 
 bool OpenObjectFile(Host& host, const std::string& path, const std::string& placement) {
     if (!ChipChosen(host) || LoadRefusedWhileBusy(host)) return false;
-    return OpenAfterChecks(host, &path, &placement);
+    return OpenAfterChecks(host, path, &placement);
 }
 
 void SpdBtnLoadMoreClick(Host& host) {
@@ -247,12 +247,11 @@ void FormOfsAddrBitBtn1Click(Host& host) {
 namespace {
 
 // The data file after the busy check and the file dialog.
-bool LoadDataAfterChecks(Host& host, const std::string& file) {
-    const std::string* path = &file;
+bool LoadDataAfterChecks(Host& host, const std::string& path) {
     host.images.refusal = LoadRefusal::kUnreadable;
-    const FileKind kind = KindOf(*path);
+    const FileKind kind = KindOf(path);
     if (kind == FileKind::Unknown) {
-        RefuseFile(host, *path, kNoLoader);
+        RefuseFile(host, path, kNoLoader);
         return false;
     }
     // Read aside: a cancelled or refused file must not leave an erased data area behind, which
@@ -263,22 +262,22 @@ bool LoadDataAfterChecks(Host& host, const std::string& file) {
     if (host.chip.eepSize == 0) {
         // No data area to measure against (no part yet): the buffer is the only bound.
         result =
-            kind == FileKind::Binary ? DoOpenFile_BIN_Routine(*path, data.data(), data.size())
+            kind == FileKind::Binary ? DoOpenFile_BIN_Routine(path, data.data(), data.size())
             : kind == FileKind::IntelHex
-                ? DoOpenFile_HEX32_Routine(*path, host.chip.flashStart, data.data(), data.size())
-                : DoOpenFile_SXx_Routine(*path, host.chip.flashStart, data.data(), data.size());
+                ? DoOpenFile_HEX32_Routine(path, host.chip.flashStart, data.data(), data.size())
+                : DoOpenFile_SXx_Routine(path, host.chip.flashStart, data.data(), data.size());
     } else {
-        const LoadWindow window = DataAreaWindow(host, *path, EndRecordOf(kind), &verdict);
-        result = ReadInto(kind, *path, host.chip.flashStart, data.data(), data.size(), 0, window);
+        const LoadWindow window = DataAreaWindow(host, path, EndRecordOf(kind), &verdict);
+        result = ReadInto(kind, path, host.chip.flashStart, data.data(), data.size(), 0, window);
     }
     if (!result.ok) {
         if (verdict.refusal != LoadRefusal::kNone) host.images.refusal = verdict.refusal;
-        RefuseFile(host, *path, result.error, {}, !verdict.operatorDeclined);
+        RefuseFile(host, path, result.error, {}, !verdict.operatorDeclined);
         return false;
     }
     host.images.refusal = LoadRefusal::kNone;
     std::copy(data.begin(), data.end(), host.images.nvm.begin());
-    TellWarning(host, *path, result);
+    TellWarning(host, path, result);
     ShowNvm(host);
     return true;
 }

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/protocol.h"
+
 namespace vexlon {
 
-inline constexpr std::size_t kOptionAreaSize = 128;
+inline constexpr std::size_t kOptionAreaSize = kOptionAreaBytes;
 
 struct SelectedChip {
     bool chipSelected = false;
