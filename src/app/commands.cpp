@@ -10,7 +10,6 @@
 #include "host/command_table.h"
 #include "host/host.h"
 #include "job/settings_snapshot.h"
-#include "recording/record_hooks.h"
 
 namespace vexlon {
 
@@ -49,9 +48,7 @@ std::optional<CommandResult> ReadMemoryGates(Host& host) {
 // take over a programming run half way.
 CommandResult StartOnChannelOne(Host& host, CommandId id) {
     if (host.ch[1].Busy) return {id, CommandRefusal::ChannelOneBusy, std::nullopt, 0};
-    RecordRunStart(host, CommandOf(id).word);
-    StarterOf(id)(host, 1);
-    return {id, CommandRefusal::None, std::nullopt, 1};
+    return {id, CommandRefusal::None, std::nullopt, RunOnChannelOne(host, id)};
 }
 
 void Click(Host& host, CommandId id) {

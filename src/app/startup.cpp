@@ -5,6 +5,7 @@
 
 #include "app/log_files.h"
 #include "channel/firmware_upgrade.h"
+#include "channel/operation.h"
 #include "channel/port_close.h"
 #include "channel/transport.h"
 #include "core/file_path.h"
@@ -13,7 +14,6 @@
 #include "job/chip_selection.h"
 #include "project/project_file.h"
 #include "protocol/firmware.h"
-#include "recording/record_hooks.h"
 
 namespace vexlon {
 
@@ -77,7 +77,7 @@ void SpdBtnExitClick(Host& host) {
 
 void FormClose(Host& host) {
     for (int n = 1; n <= kMaxChannels; ++n)
-        RecordAbandoned(host, n, "program closed");
+        if (host.ch[n].Busy) Interrupted(host, n, "program closed");
     CloseChannelPorts(host);
     WriteRunLog(host);
 }

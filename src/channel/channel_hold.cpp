@@ -27,9 +27,26 @@ void ShowHeld(Host& host, int channel, bool held) {
 void Hold(Host& host, int channel) {
     ChannelHold& h = host.hold.Of(channel);
     h.held = true;
-    h.announce = true;
     host.ch.OutcomeOf(channel).heldAfter = true;
     ShowHeld(host, channel, true);
+    host.log.ChannelLog(channel, Format("held after %d failures in a row", h.failuresInRow));
+    ChannelEvent e{EventKind::ChannelHeld, channel};
+    e.value = static_cast<std::uint32_t>(h.failuresInRow);
+    host.events.Publish(e);
+}
+
+// The operation's outcome is final: counts a part, holds the channel on the last failure.
+void PartEnded(Host& host, int channel, bool failed) {
+    ChannelHold& h = host.hold.Of(channel);
+    if (!h.partOpen) return;
+    h.partOpen = false;
+    if (!failed) {
+        h.failuresInRow = 0;
+        return;
+    }
+    ++h.failuresInRow;
+    if (host.hold.setting.on && !h.held && h.failuresInRow >= host.hold.setting.after)
+        Hold(host, channel);
 }
 
 void Clear(Host& host, int channel) {
@@ -72,8 +89,7 @@ void ReleaseChannel(Host& host, int channel) {
     host.hold.Of(channel).partOpen = running;
     if (!wasHeld) return;
     host.log.ChannelLog(channel, "released");
-    RecordKeeper& k = host.records;
-    if (k.sink) k.sink->Released(k.station, channel, host.clock().UtcMilliseconds());
+    host.events.Publish(ChannelEvent{EventKind::ChannelReleased, channel});
 }
 
 void ReleaseAllChannels(Host& host) {
@@ -91,34 +107,23 @@ void SeedFailuresInRow(Host& host, int channel, int failures) {
     }
 }
 
-void HoldPartStarting(Host& host, int channel, bool counts) {
-    host.hold.Of(channel).partOpen = counts;
-}
-
-void HoldPartEnded(Host& host, int channel) {
-    ChannelHold& h = host.hold.Of(channel);
-    if (!h.partOpen) return;
-    h.partOpen = false;
-    const OperationOutcome& out = host.ch.OutcomeOf(channel);
-    const bool failed = out.hasStatus ? !IsSuccess(out.status) : out.failed;
-    if (!failed) {
-        h.failuresInRow = 0;
-        return;
+void HoldChannelEvent(Host& host, const ChannelEvent& e) {
+    switch (e.kind) {
+        case EventKind::OperationStarted:
+            host.hold.Of(e.channel).partOpen = CommandOf(e.command).judgesSocket;
+            break;
+        case EventKind::OperationEnded:
+            if (e.outcome == Outcome::Interrupted)
+                host.hold.Of(e.channel).partOpen = false;
+            else
+                PartEnded(host, e.channel, e.outcome != Outcome::Ok);
+            break;
+        case EventKind::SearchStarted:
+            ReleaseAllChannels(host);
+            break;
+        default:
+            break;
     }
-    ++h.failuresInRow;
-    if (host.hold.setting.on && !h.held && h.failuresInRow >= host.hold.setting.after)
-        Hold(host, channel);
-}
-
-void HoldPartAbandoned(Host& host, int channel) {
-    host.hold.Of(channel).partOpen = false;
-}
-
-void AnnounceHold(Host& host, int channel) {
-    ChannelHold& h = host.hold.Of(channel);
-    if (!h.announce) return;
-    h.announce = false;
-    host.log.ChannelLog(channel, Format("held after %d failures in a row", h.failuresInRow));
 }
 
 }  // namespace vexlon

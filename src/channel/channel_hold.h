@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "host/channel_events.h"
 #include "host/hold_table.h"
 
 namespace vexlon {
@@ -34,13 +35,9 @@ void ReleaseAllChannels(Host& host);
 // channel is held at once when the count reaches the setting.
 void SeedFailuresInRow(Host& host, int channel, int failures);
 
-// Hooks of the operations.
-void HoldPartStarting(Host& host, int channel, bool counts);
-// The operation's outcome is final: counts a part, holds the channel on the last failure.
-void HoldPartEnded(Host& host, int channel);
-// The operation stops without an end (off-line start): not a part either way.
-void HoldPartAbandoned(Host& host, int channel);
-// Writes the hold line once, after the line that told the failure.
-void AnnounceHold(Host& host, int channel);
+// The hold's part of the channel events: an operation of a command that judges the socket is a
+// part; its end counts it and holds the channel on the last failure, with a line after the
+// failure's own; an interrupted one is not a part either way; a device search releases all.
+void HoldChannelEvent(Host& host, const ChannelEvent& event);
 
 }  // namespace vexlon

@@ -8,7 +8,6 @@
 #include "channel/requests.h"
 #include "host/host.h"
 #include "protocol/protocol.h"
-#include "recording/record_hooks.h"
 
 namespace vexlon {
 
@@ -130,6 +129,21 @@ void StartReadAddress(Host& host, int ch) {
     SendReadAddress(host);
 }
 
+void PublishRunStart(Host& host, CommandId id) {
+    ChannelEvent e{EventKind::RunStarted};
+    e.command = id;
+    host.events.Publish(e);
+}
+
+std::uint8_t RunOnChannelOne(Host& host, CommandId id) {
+    const Starter starter = StarterOf(id);
+    if (!starter || host.ch[1].Busy) return 0;
+    PublishRunStart(host, id);
+    host.ch.RunningCommand(1) = id;
+    starter(host, 1);
+    return 1;
+}
+
 void RunChannelLoop(Host& host, Starter starter) {
     for (const auto& [command, s] : kStarters)
         if (s == starter) RunChannelLoop(host, command);
@@ -139,9 +153,8 @@ std::uint8_t RunChannelLoop(Host& host, CommandId id) {
     const CommandRow& command = CommandOf(id);
     const Starter starter = StarterOf(id);
     if (!starter) return 0;
-    RecordRunStart(host, command.word);
+    PublishRunStart(host, id);
     const bool passOver = command.passesOverHeld;
-    const bool part = command.judgesSocket;
     std::uint8_t started = 0;
     for (int n = 1; n <= host.ch.ChannelCount && n <= kMaxChannels; ++n) {
         ChannelState& c = host.ch[n];
@@ -153,7 +166,7 @@ std::uint8_t RunChannelLoop(Host& host, CommandId id) {
         // Only a channel that starts loses what it had received: on a busy one those bytes are
         // the running operation's reply.
         c.RxLength = 0;
-        HoldPartStarting(host, n, part);
+        host.ch.RunningCommand(n) = id;
         starter(host, n);
         started = static_cast<std::uint8_t>(started | (1u << (n - 1)));
     }

@@ -35,6 +35,10 @@ Starter StarterOf(CommandId id);
 std::uint8_t RunChannelLoop(Host& host, CommandId id);
 // The same for the command whose starter this is.
 void RunChannelLoop(Host& host, Starter starter);
+// A read that runs on channel 1 alone, and only while channel 1 is idle; 1 when it started.
+std::uint8_t RunOnChannelOne(Host& host, CommandId id);
+// A command starts a run on the channels.
+void PublishRunStart(Host& host, CommandId id);
 
 // The 10-ms tick (Timer1).
 void Timer1Timer(Host& host);

@@ -121,6 +121,7 @@ void FirmwareReply(Host& host, int ch, std::uint8_t status) {
     Gauge& g = host.GaugeOf(ch);
     g.SetProgress(g.progress + 1);
     ++c.BlockPos;
+    BlocksDone(host, ch, c.BlockPos, c.BlockTotal);
     if (c.BlockPos < c.BlockTotal) {
         SendFirmwareBlock(host, ch, c.BlockPos);
         return;

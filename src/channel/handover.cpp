@@ -3,13 +3,14 @@
 #include "host/host.h"
 #include "job/image_buffers.h"
 #include "job/serial_numbers.h"
-#include "recording/record_hooks.h"
 
 namespace vexlon {
 
 void OnAutoRunCompleted(Host& host) {
     AdvanceSerialNumber(host);
-    RecordSerialAdvanced(host);
+    ChannelEvent e{EventKind::SerialAdvanced};
+    e.value = host.sn.snStart;
+    host.events.Publish(e);
 }
 
 void OnMainFlashRead(Host& host) {

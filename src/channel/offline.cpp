@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_hold.h"
+#include "channel/dispatch.h"
+#include "channel/operation.h"
 #include "channel/port_close.h"
 #include "channel/requests.h"
 #include "channel/transport.h"
 #include "host/host.h"
-#include "recording/record_hooks.h"
 
 namespace vexlon {
 
@@ -28,14 +28,14 @@ void StartOfflineProgrm1Click(Host& host) {
         ChannelState& c = host.ch[n];
         c.RxLength = 0;
         c.Connected = 0;
-        RecordAbandoned(host, n, "off-line start");
-        HoldPartAbandoned(host, n);
+        const bool running = c.Busy;
         c.Busy = 0;
         host.GaugeOf(n).SetProgress(0);
+        if (running) Interrupted(host, n, "off-line start");
     }
     ClosePorts(host, 1, count);
     EnumeratePorts(host);
-    RecordRunStart(host, "offline");
+    PublishRunStart(host, CommandId::Offline);
     // Bound to the list as it stands now: a unit hanging up during a pause takes its entry out.
     const std::vector<std::string> ports = list.items;
     for (std::size_t i = 0; i < ports.size() && i < static_cast<std::size_t>(count); ++i) {

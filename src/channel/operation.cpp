@@ -3,10 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "channel/channel_hold.h"
 #include "core/format.h"
 #include "host/host.h"
-#include "recording/record_hooks.h"
 
 namespace vexlon {
 
@@ -39,7 +37,6 @@ constexpr std::array<std::pair<std::uint8_t, const char*>, 24> kMessages{{
     {0xE0, "串口通讯错误！"},
 }};
 
-// The end without the hold line: ReportStatus writes the failure's own line first.
 void EndQuietly(Host& host, int ch, bool failed) {
     ChannelState& c = host.ch[ch];
     c.Busy = 0;
@@ -51,12 +48,49 @@ void EndQuietly(Host& host, int ch, bool failed) {
     OperationOutcome& outcome = host.ch.OutcomeOf(ch);
     outcome.ended = true;
     outcome.failed = failed;
-    // Before the record: the record of the failure that holds the channel says so.
-    HoldPartEnded(host, ch);
-    RecordOperationEnd(host, ch);
+}
+
+Outcome OutcomeOfEnd(const OperationOutcome& o) {
+    if (o.hungUp) return Outcome::HungUp;
+    if (o.timedOut) return Outcome::TimedOut;
+    if (o.hasStatus && o.status == kStatusCommError) return Outcome::ReceiveError;
+    return o.failed ? Outcome::Failed : Outcome::Ok;
+}
+
+// Told after the lines of the end, so that a hold's line follows the failure's own.
+void PublishEnd(Host& host, int ch) {
+    const OperationOutcome& o = host.ch.OutcomeOf(ch);
+    ChannelEvent e{EventKind::OperationEnded};
+    e.channel = ch;
+    e.command = host.ch.RunningCommand(ch);
+    e.operation = host.ch[ch].OpCode;
+    e.outcome = OutcomeOfEnd(o);
+    e.status = o.hasStatus ? o.status : -1;
+    e.message = o.message;
+    host.events.Publish(e);
 }
 
 }  // namespace
+
+void Interrupted(Host& host, int ch, const char* why) {
+    ChannelEvent e{EventKind::OperationEnded};
+    e.channel = ch;
+    e.command = host.ch.RunningCommand(ch);
+    e.operation = host.ch[ch].OpCode;
+    e.outcome = Outcome::Interrupted;
+    e.message = why;
+    host.events.Publish(e);
+}
+
+void BlocksDone(Host& host, int ch, std::uint32_t done, std::uint32_t total) {
+    ChannelEvent e{EventKind::Progress};
+    e.channel = ch;
+    e.command = host.ch.RunningCommand(ch);
+    e.operation = host.ch[ch].OpCode;
+    e.done = done;
+    e.total = total;
+    host.events.Publish(e);
+}
 
 std::string StatusMessage(std::uint8_t status) {
     for (const auto& [code, text] : kMessages) {
@@ -67,6 +101,8 @@ std::string StatusMessage(std::uint8_t status) {
 
 void BeginOperation(Host& host, int ch, std::uint16_t timedLength, std::uint16_t totalKB) {
     ChannelState& c = host.ch[ch];
+    // Later stages of a chain begin on a busy channel: the operation started with the first.
+    const bool first = !c.Busy;
     c.Phase = kPhaseMain;
     c.Busy = 1;
     c.BlockPos = 0;
@@ -82,13 +118,20 @@ void BeginOperation(Host& host, int ch, std::uint16_t timedLength, std::uint16_t
     }
     g.SetProgress(2);
     g.red = false;
-    RecordOperationBegin(host, ch);
+    if (first) {
+        ChannelEvent e{EventKind::OperationStarted};
+        e.channel = ch;
+        e.command = host.ch.RunningCommand(ch);
+        e.operation = c.OpCode;
+        e.total = totalKB;
+        host.events.Publish(e);
+    }
     host.ChannelActivity();
 }
 
 void EndOperation(Host& host, int ch, bool failed) {
     EndQuietly(host, ch, failed);
-    AnnounceHold(host, ch);
+    PublishEnd(host, ch);
 }
 
 void ReportStatus(Host& host, int ch, std::uint8_t status) {
@@ -102,7 +145,7 @@ void ReportStatus(Host& host, int ch, std::uint8_t status) {
     outcome.failed = !IsSuccess(status);
     if (IsSuccess(status)) host.dialogs().Beep();
     host.log.ChannelLog(ch, message);
-    AnnounceHold(host, ch);
+    PublishEnd(host, ch);
 }
 
 }  // namespace vexlon

@@ -27,5 +27,10 @@ void BeginOperation(Host& host, int ch, std::uint16_t timedLength, std::uint16_t
 void EndOperation(Host& host, int ch, bool failed);
 // Ends the operation and tells its result on the channel's line; beeps on success.
 void ReportStatus(Host& host, int ch, std::uint8_t status);
+// The running operation stops without an end of its own (a device search, an off-line start, the
+// program's close): told as interrupted, why naming the cause.
+void Interrupted(Host& host, int ch, const char* why);
+// The blocks of the running operation moved on.
+void BlocksDone(Host& host, int ch, std::uint32_t done, std::uint32_t total);
 
 }  // namespace vexlon

@@ -20,6 +20,7 @@ void MainBlockDone(Host& host, int ch) {
     ChannelState& c = host.ch[ch];
     c.BlockPos = static_cast<std::uint16_t>(c.BlockPos + kBlockKB);
     host.GaugeOf(ch).SetProgress(c.BlockPos + 1);
+    BlocksDone(host, ch, c.BlockPos, c.BlockTotal);
     if (c.BlockPos < c.BlockTotal) {
         SendDownloadNext(host, ch);
     } else if (host.settings.eepWriteAllowed) {
@@ -42,6 +43,7 @@ void DataBlockDone(Host& host, int ch) {
     else
         DownloadDone(host, ch);
     host.GaugeOf(ch).SetProgress(total + pos + 1);
+    BlocksDone(host, ch, pos, host.chip.eepSize / 1024);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ void ProgramReply(Host& host, int ch, std::uint8_t status) {
     c.BlockPos = static_cast<std::uint16_t>(c.BlockPos + kBlockKB);
     const bool main = c.Phase == kPhaseMain;
     host.GaugeOf(ch).SetProgress(c.BlockPos + (main ? 1 : 2));
+    BlocksDone(host, ch, c.BlockPos, c.BlockTotal);
     if (c.BlockPos < c.BlockTotal) {
         SendProgramNext(host, ch);
         return;

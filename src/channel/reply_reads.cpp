@@ -68,6 +68,7 @@ void ReadFlashReply(Host& host, int ch, std::uint8_t status, std::size_t length)
         StoreMainBlock(host, ch);
         c.BlockPos = static_cast<std::uint16_t>(c.BlockPos + kBlockKB);
         host.GaugeOf(ch).SetProgress(c.BlockPos + 1);
+        BlocksDone(host, ch, c.BlockPos, c.BlockTotal);
         if (c.BlockPos >= c.BlockTotal) {
             MainFlashRead(host, ch);
             if (host.chip.eepSize == 0) {

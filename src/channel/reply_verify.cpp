@@ -105,6 +105,7 @@ void MainBlockVerified(Host& host, int ch) {
     ChannelState& c = host.ch[ch];
     c.BlockPos = static_cast<std::uint16_t>(c.BlockPos + kBlockKB);
     host.GaugeOf(ch).SetProgress(c.BlockPos + 1);
+    BlocksDone(host, ch, c.BlockPos, c.BlockTotal);
     if (c.BlockPos < c.BlockTotal) {
         SendReadNext(host, ch);
         return;
@@ -128,6 +129,7 @@ void DataBlockVerified(Host& host, int ch) {
     ChannelState& c = host.ch[ch];
     c.BlockPos = static_cast<std::uint16_t>(c.BlockPos + kBlockKB);
     host.GaugeOf(ch).SetProgress(c.BlockPos + 3);
+    BlocksDone(host, ch, c.BlockPos, host.chip.eepSize / 1024);
     if (c.BlockPos < host.chip.eepSize / 1024) {
         SendReadNext(host, ch);
         return;

@@ -5,7 +5,6 @@
 #include "core/text_file.h"
 #include "host/host.h"
 #include "protocol/packet_crc.h"
-#include "recording/record_hooks.h"
 
 namespace vexlon {
 
@@ -38,7 +37,11 @@ void CountResult(Host& host, int ch, std::uint8_t result) {
                                : Format("Failed : Error=0x%02x!", result);
     }
     host.log.ChannelLog(ch, text);
-    RecordRunReport(host, ch, result, text);
+    ChannelEvent e{EventKind::OfflineRunReport, ch, CommandId::Offline};
+    e.outcome = result == 0x06 ? Outcome::Ok : Outcome::Failed;
+    e.status = result;
+    e.message = text;
+    host.events.Publish(e);
     host.log.ChannelLog(ch, Format("OK=%u, NG=%u.", c.OkCount, c.NgCount));
     ++host.ch.ResultsSinceSave;
     host.log.AddRaw(Format(">---------- Total OK Number is : %u, NG is %u ----------",
@@ -63,7 +66,7 @@ void HandleRunReport(Host& host, int ch) {
     const bool firstFour = ch <= 4;
     switch (p[1]) {
         case 0x10:
-            RecordOfflineStart(host, ch);
+            host.events.Publish(ChannelEvent{EventKind::OfflineRunStarted, ch, CommandId::Offline});
             ShowStage(host, ch,
                       ch == 1 ? "Initial Programming Interface ...." : "Start Auto-Programming....",
                       5, 100, true, true);

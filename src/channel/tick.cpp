@@ -3,7 +3,6 @@
 #include "channel/operation.h"
 #include "core/format.h"
 #include "host/host.h"
-#include "recording/record_hooks.h"
 
 namespace vexlon {
 
@@ -23,7 +22,7 @@ void TimeOut(Host& host, int ch) {
     // After a hang-up the time-out is only its consequence: the outcome keeps naming the cause.
     OperationOutcome& outcome = host.ch.OutcomeOf(ch);
     if (!outcome.hungUp) outcome.message = line;
-    RecordTimedOut(host, ch);
+    outcome.timedOut = true;
     EndOperation(host, ch, true);
 }
 

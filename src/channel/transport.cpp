@@ -1,10 +1,10 @@
 #include "channel/transport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "channel/channel_hold.h"
 #include "channel/operation.h"
 #include "channel/port_close.h"
 #include "channel/replies.h"
@@ -12,7 +12,6 @@
 #include "core/format.h"
 #include "host/host.h"
 #include "protocol/frame_codec.h"
-#include "recording/record_hooks.h"
 
 namespace vexlon {
 
@@ -124,13 +123,13 @@ void Hangup(Host& host, int ch) {
         outcome.hungUp = true;
         outcome.message = Format("Channel %d: ", ch) + line;
     }
-    RecordHungUp(host, ch);
     host.Port(ch).Close();
     host.ch[ch].Connected = 0;
     auto& list = host.form.ComboBoxCOM;
     const std::size_t index = static_cast<std::size_t>(ch - 1);
     if (index < list.items.size()) list.items.erase(list.items.begin() + static_cast<long>(index));
     if (list.items.empty()) list.text = "请连接设备......";
+    host.events.Publish(ChannelEvent{EventKind::UnitLost, ch});
     host.ChannelActivity();
 }
 
@@ -149,11 +148,13 @@ void IdentifyReply(Host& host, int ch) {
     if (CheckIdentity(link, length, model)) {
         c.Connected = 1;
         c.OpCode = opIdle;
-        host.records.unitModel[static_cast<std::size_t>(ch - 1)] = model;
         c.TimeoutTicks = kTimeoutIdentify;
         if (ch == 1) host.form.InfoPanel = model;
         host.log.ChannelLog(ch, Format("找到设备：%s!", model.c_str()));
         ++host.ch.DevicesFound;
+        ChannelEvent e{EventKind::UnitFound, ch};
+        e.message = model;
+        host.events.Publish(e);
     } else {
         c.Connected = 0;
         host.form.InfoPanel = "未找到设备！";
@@ -186,15 +187,16 @@ void DiscoverDevices(Host& host) {
         ChannelState& c = host.ch[n];
         c.RxLength = 0;
         c.Connected = 0;
-        RecordAbandoned(host, n, "device search");
+        const bool running = c.Busy;
         c.Busy = 0;
         Gauge& g = host.GaugeOf(n);
         g.enabled = false;
         g.progress = 0;
         g.red = false;
+        if (running) Interrupted(host, n, "device search");
     }
     // The units may sit in other sockets now: no channel keeps its hold or its count.
-    ReleaseAllChannels(host);
+    host.events.Publish(ChannelEvent{EventKind::SearchStarted});
     ClosePorts(host, 1, host.ch.ChannelCount);
     EnumeratePorts(host);
     // Channels are bound to the list as it stands now. A unit that hangs up during one of the
@@ -214,6 +216,10 @@ void DiscoverDevices(Host& host) {
         host.clock().Wait(10);
         if (port.IsOpen()) SendSync(host, n);
     }
+    ChannelEvent done{EventKind::SearchDone};
+    done.value =
+        static_cast<std::uint32_t>(std::min<std::size_t>(ports.size(), host.ch.ChannelCount));
+    host.events.Publish(done);
 }
 
 bool WritePacket(Host& host, int ch, std::size_t length) {

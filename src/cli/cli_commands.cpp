@@ -13,6 +13,7 @@
 #include "app/set_address_form.h"
 #include "channel/offline.h"
 #include "channel/transport.h"
+#include "cli/cli_channel_ends.h"
 #include "cli/cli_exit_code.h"
 #include "cli/cli_hold.h"
 #include "cli/cli_options.h"
@@ -80,22 +81,22 @@ StartedCommand StartCommand(Host& host, Pump& pump, const CliOptions& o) {
     return result;
 }
 
-ChannelResult ResultOf(Host& host, const Started& s,
+ChannelResult ResultOf(Host& host, const ChannelEnds& ends, const Started& s,
                        const std::map<std::string, std::string>& devices,
                        std::chrono::steady_clock::time_point end) {
     ChannelResult r;
     r.channel = s.channel;
     r.port = host.ch[s.channel].PortName;
     if (auto d = devices.find(r.port); d != devices.end()) r.device = d->second;
-    const OperationOutcome& out = host.ch.OutcomeOf(s.channel);
-    r.ok = out.ended && !out.failed;
-    r.held = out.heldAfter;
-    r.hungUp = out.hungUp;
-    r.status = out.hasStatus ? out.status : -1;
-    r.message = out.message;
+    const ChannelEnd& heard = ends.Of(s.channel);
+    r.ok = heard.ended && heard.outcome == Outcome::Ok;
+    r.held = heard.held;
+    r.hungUp = heard.outcome == Outcome::HungUp;
+    r.status = heard.status;
+    r.message = heard.message;
     if (r.message.empty()) {
-        r.message = !out.ended   ? "operation abandoned (receive error or hang-up)"
-                    : out.failed ? "failed"
+        r.message = !heard.ended ? "operation abandoned (receive error or hang-up)"
+                    : !r.ok      ? "failed"
                                  : "ok";
     }
     r.seconds = std::chrono::duration<double>(end - s.at).count();
@@ -192,6 +193,7 @@ int ExitCodeOf(const RunReport& report) {
 void RunChannelCommand(Host& host, Pump& pump, SerialDevices& devices, const CliOptions& o,
                        RunReport& report) {
     const auto begin = std::chrono::steady_clock::now();
+    const ChannelEnds heard(host);
     const StartedCommand command = StartCommand(host, pump, o);
     const std::vector<Started>& started = command.channels;
     if (command.refused) Raise(report.exitCode, kExitRefused);
@@ -218,7 +220,7 @@ void RunChannelCommand(Host& host, Pump& pump, SerialDevices& devices, const Cli
     for (const Started& s : started) {
         const auto end = ends.count(s.channel) ? ends[s.channel] : std::chrono::steady_clock::now();
         last = std::max(last, end);
-        report.channels.push_back(ResultOf(host, s, names, end));
+        report.channels.push_back(ResultOf(host, heard, s, names, end));
         if (pump.Interrupted() && host.ch[s.channel].Busy)
             MarkInterrupted(host, report.channels.back(), pump.Signal());
     }

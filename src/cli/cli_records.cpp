@@ -1,7 +1,6 @@
 #include "cli/cli_records.h"
 
 #include <QDir>
-#include <QSysInfo>
 #include <chrono>
 #include <cstdio>
 
@@ -9,11 +8,12 @@
 #include "cli/cli_options.h"
 #include "host/host.h"
 #include "job/settings_snapshot.h"
-#include "recording/record_hooks.h"
+#include "recording/record_events.h"
 #include "recording/serial_continuity.h"
 #include "recording/serial_duplicates.h"
 #include "records/journal_store.h"
 #include "records/records_url.h"
+#include "records/station_records.h"
 
 namespace vexlon::cli {
 
@@ -46,16 +46,14 @@ std::string CheckRecordOptions(RecordOptions& o) {
     if (!o.url.empty() && !o.on)
         return "--records-url needs the journal: it cannot go with --no-records";
     if (!o.on && o.required) return "--no-records and --records-required contradict each other";
-    if (o.station.empty()) o.station = QSysInfo::machineHostName().toStdString();
-    if (o.station.empty()) o.station = "station";
+    if (o.station.empty()) o.station = records::DefaultStationName();
     return {};
 }
 
 int StartRecords(Host& host, const RecordOptions& o, RunRecords& run) {
     if (!o.on) return kExitOk;
     QString error;
-    records::JournalSink& sink = run.journal;
-    if (!sink.Start(JournalPath(host, o), &error)) {
+    if (!run.station.Start(JournalPath(host, o), o.url, &error)) {
         std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
         run.unrecorded = true;
         if (o.required) {
@@ -65,15 +63,11 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run) {
         std::fprintf(stderr, "warning: this run is not recorded\n");
         return kExitOk;
     }
-    host.records.sink = &sink;
     host.records.station = o.station;
-    records::RecordsUrl url;
-    if (!o.url.empty() && records::ParseRecordsUrl(QString::fromStdString(o.url), url, &error)) {
-        run.forwarder = std::make_unique<records::Forwarder>(JournalPath(host, o), url);
-        run.forwarder->Start();
+    if (run.station.Shipping()) {
         run.duplicatesPoll = std::make_unique<QTimer>();
         QObject::connect(run.duplicatesPoll.get(), &QTimer::timeout, [&host, &run] {
-            TellDuplicates(host, run, run.forwarder->TakeDuplicates());
+            TellDuplicates(host, run, run.station.TakeDuplicates());
         });
         run.duplicatesPoll->start(kDuplicatesPoll);
     }
@@ -90,27 +84,25 @@ void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
 }
 
 void FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, RunReport& report) {
-    records::JournalSink& sink = run.journal;
-    sink.Close();
-    if (run.forwarder) {
-        run.duplicatesPoll.reset();
-        // The run is over; the central database gets a moment to take what is left.
-        run.forwarder->Stop(kForwardGrace);
-        TellDuplicates(host, run, run.forwarder->TakeDuplicates());
+    run.duplicatesPoll.reset();
+    // The run is over; the central database gets a moment to take what is left.
+    run.station.Stop(kForwardGrace);
+    if (const records::Forwarder* forwarder = run.station.Shipping()) {
+        TellDuplicates(host, run, run.station.TakeDuplicates());
         report.duplicateSerials = run.duplicateSerials > 0;
         if (run.duplicateSerials > 0) Raise(report.exitCode, kExitChannelFailed);
-        if (const qint64 left = run.forwarder->Backlog(); left > 0)
+        if (const qint64 left = forwarder->Backlog(); left > 0)
             std::fprintf(stderr,
                          "vexlon-cli: %lld record(s) wait for the central database (%s); the "
                          "next run with --records-url ships them\n",
-                         static_cast<long long>(left),
-                         run.forwarder->LastError().toUtf8().constData());
+                         static_cast<long long>(left), forwarder->LastError().toUtf8().constData());
     }
-    const std::size_t lost = sink.NotKept();
+    const records::JournalSink* sink = run.station.Journal();
+    const std::size_t lost = sink ? sink->NotKept() : 0;
     report.recordsNotKept = run.unrecorded || lost > 0;
     if (lost == 0) return;
     std::fprintf(stderr, "vexlon-cli: %zu production record(s) could not be kept: %s\n", lost,
-                 sink.LastError().toUtf8().constData());
+                 sink->LastError().toUtf8().constData());
     if (o.required) Raise(report.exitCode, kExitRecordsNotKept);
 }
 

@@ -9,8 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
-#include "records/forwarder.h"
-#include "records/journal_sink.h"
+#include "records/station_records.h"
 
 namespace vexlon {
 struct Host;
@@ -23,8 +22,8 @@ inline constexpr int kExitRecordsNotKept = 5;
 
 // The journal of a run and, with a central database, its forwarder.
 struct RunRecords {
-    records::JournalSink journal;
-    std::unique_ptr<records::Forwarder> forwarder;
+    explicit RunRecords(Host& host) : station(host) {}
+    records::StationRecords station;
     // Asks the forwarder for serial numbers other stations had already programmed, so they
     // are told while the run goes on.
     std::unique_ptr<QTimer> duplicatesPoll;

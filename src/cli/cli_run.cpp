@@ -1,4 +1,5 @@
 #include "cli/cli_run.h"
+#include "channel/station.h"
 
 #include <chrono>
 #include <cstdio>
@@ -28,7 +29,7 @@ namespace vexlon::cli {
 namespace {
 
 std::unique_ptr<Host> ConnectedHost(QtPlatform& platform, Random& random, Dialogs& dialogs) {
-    auto host = MakeHost(platform.For(random, dialogs));
+    auto host = MakeStation(platform.For(random, dialogs));
     ConnectPorts(platform.ports, *host);
     return host;
 }
@@ -39,7 +40,8 @@ struct RunState {
         : random(static_cast<std::uint64_t>(
               std::chrono::steady_clock::now().time_since_epoch().count())),
           host(Prepared(o, platform, random, dialogs)),
-          pump(*host, platform.ports, interruption) {
+          pump(*host, platform.ports, interruption),
+          records(*host) {
         host->log.onChange = [this](int index, const std::string& line) {
             if (index >= 0) output.Line(line);
         };

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <chrono>
 
+#include "channel/station.h"
 #include "gui/application_title.h"
 #include "gui/demo_folder.h"
 #include "gui/demo_units.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     vexlon::XorShiftRandom random(
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     vexlon::gui::GuiDialogs dialogs;
-    auto host = vexlon::MakeHost(platform.For(random, dialogs));
+    auto host = vexlon::MakeStation(platform.For(random, dialogs));
     dialogs.SetHost(host.get());
     vexlon::ConnectPorts(platform.ports, *host);
     vexlon::gui::RestoreHoldSetting(*host);

@@ -91,7 +91,11 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
     duplicatesPoll_.setObjectName("DuplicatesPoll");
     duplicatesPoll_.setInterval(250);
     connect(&duplicatesPoll_, &QTimer::timeout, this, [this] { ReportDuplicates(); });
-    host_.records.observer = [page = productionPage_](const Record& r) { page->Take(r); };
+    // The page takes each record as it is made; its redraw waits for the page's own timer.
+    host_.records.watched = true;
+    host_.events.Subscribe(ChannelEvents::kTally, [page = productionPage_](const ChannelEvent& e) {
+        if (e.kind == EventKind::RecordKept) page->Take(*e.record);
+    });
     productionPage_->SetRunner([this](const std::function<void(Host&)>& h) { Run(h); });
     liveSyncs_.push_back([this] { productionPage_->SyncHold(); });
     qApp->installEventFilter(this);
@@ -101,7 +105,8 @@ MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     host_.onChannelActivity = nullptr;
     host_.log.onChange = nullptr;
-    host_.records.observer = nullptr;
+    host_.events.Unsubscribe(ChannelEvents::kTally);
+    host_.records.watched = false;
     records_->Stop();
 }
 

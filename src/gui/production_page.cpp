@@ -22,7 +22,7 @@
 #include "gui/records_settings_dialog.h"
 #include "gui/window_records.h"
 #include "host/host.h"
-#include "recording/record_hooks.h"
+#include "recording/record_events.h"
 #include "records/job_history.h"
 #include "records/journal_store.h"
 #include "records/record_file_export.h"

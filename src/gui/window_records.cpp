@@ -1,7 +1,6 @@
 #include "gui/window_records.h"
 
 #include <QDir>
-#include <QSysInfo>
 #include <chrono>
 #include <functional>
 #include <string_view>
@@ -9,10 +8,9 @@
 #include "core/format.h"
 #include "host/host.h"
 #include "job/settings_snapshot.h"
-#include "recording/record_hooks.h"
+#include "recording/record_events.h"
 #include "recording/serial_continuity.h"
 #include "records/journal_store.h"
-#include "records/records_url.h"
 
 namespace vexlon::gui {
 
@@ -61,27 +59,15 @@ void WindowRecords::Start() {
     checkedJob_.clear();
     RecordKeeper& k = host_.records;
     k.refusal.clear();
-    if (k.station.empty()) k.station = QSysInfo::machineHostName().toStdString();
-    if (k.station.empty()) k.station = "station";
-    auto sink = std::make_unique<records::JournalSink>();
+    if (k.station.empty()) k.station = records::DefaultStationName();
     QString error;
-    if (!sink->Start(JournalPath(), &error)) {
-        host_.log.AddInfoLine("Production records: " + error.toStdString());
-        if (settings_.required)
-            k.refusal = "Production records are required, but " + error.toStdString() +
-                        ": nothing is programmed until they can be kept.";
-        else
-            host_.log.AddInfoLine("Production records: the window's runs are not recorded.");
-        return;
-    }
-    sink_ = std::move(sink);
-    k.sink = sink_.get();
-    records::RecordsUrl url;
-    if (!settings_.url.empty() &&
-        records::ParseRecordsUrl(QString::fromStdString(settings_.url), url, &error)) {
-        forwarder_ = std::make_unique<records::Forwarder>(JournalPath(), url);
-        forwarder_->Start();
-    }
+    if (records_.Start(JournalPath(), settings_.url, &error)) return;
+    host_.log.AddInfoLine("Production records: " + error.toStdString());
+    if (settings_.required)
+        k.refusal = "Production records are required, but " + error.toStdString() +
+                    ": nothing is programmed until they can be kept.";
+    else
+        host_.log.AddInfoLine("Production records: the window's runs are not recorded.");
 }
 
 void WindowRecords::ContinueSerialNumbers() {
@@ -103,21 +89,15 @@ void WindowRecords::ContinueSerialNumbers() {
 }
 
 bool WindowRecords::DuplicatesSettled() const {
-    if (!sink_ || !forwarder_) return true;
-    if (sink_->Writing()) return false;
-    return forwarder_->ShippedThrough() >= sink_->LastWrittenSeq() || forwarder_->Failing();
+    return records_.DuplicatesSettled();
 }
 
 std::vector<SerialDuplicate> WindowRecords::TakeDuplicates() {
-    return forwarder_ ? forwarder_->TakeDuplicates() : std::vector<SerialDuplicate>{};
+    return records_.TakeDuplicates();
 }
 
 void WindowRecords::Stop() {
-    host_.records.sink = nullptr;
-    if (sink_) sink_->Close();
-    if (forwarder_) forwarder_->Stop(kForwardGrace);
-    forwarder_.reset();
-    sink_.reset();
+    records_.Stop(kForwardGrace);
 }
 
 }  // namespace vexlon::gui

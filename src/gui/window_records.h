@@ -5,14 +5,12 @@
 #pragma once
 
 #include <QString>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/records_settings.h"
 #include "core/serial_duplicate.h"
-#include "records/forwarder.h"
-#include "records/journal_sink.h"
+#include "records/station_records.h"
 
 namespace vexlon {
 struct Host;
@@ -22,7 +20,7 @@ namespace vexlon::gui {
 
 class WindowRecords {
   public:
-    explicit WindowRecords(Host& host) : host_(host) {}
+    explicit WindowRecords(Host& host) : host_(host), records_(host) {}
     ~WindowRecords() { Stop(); }
     WindowRecords(const WindowRecords&) = delete;
     WindowRecords& operator=(const WindowRecords&) = delete;
@@ -37,7 +35,7 @@ class WindowRecords {
 
     const RecordsSettings& Settings() const { return settings_; }
     QString JournalPath() const;
-    bool Recording() const { return sink_ != nullptr; }
+    bool Recording() const { return records_.Recording(); }
 
     // After any event that may have loaded another job: when the journal holds a later serial
     // number for the job now loaded, the job continues from it. The journal is read only when
@@ -55,8 +53,7 @@ class WindowRecords {
 
     Host& host_;
     RecordsSettings settings_;
-    std::unique_ptr<records::JournalSink> sink_;
-    std::unique_ptr<records::Forwarder> forwarder_;
+    records::StationRecords records_;
     std::string checkedJob_;  // the key of the job last looked up in the journal
 };
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/command_table.h"
+
 namespace vexlon {
 
 inline constexpr int kMaxChannels = 8;
@@ -62,6 +64,7 @@ struct OperationOutcome {
     std::string message;     // the status message, the time-out line or the hang-up line
     bool heldAfter = false;  // this failure put the channel on hold
     bool hungUp = false;     // the unit's port hung up while the operation ran
+    bool timedOut = false;   // the unit did not answer in time
 };
 
 struct ChannelTable {
@@ -73,6 +76,8 @@ struct ChannelTable {
     std::uint32_t TotalNg = 0;
     std::uint32_t ResultsSinceSave = 0;
     std::array<OperationOutcome, kMaxChannels> outcomes{};
+    // The command whose operation each channel runs, or ran last.
+    std::array<CommandId, kMaxChannels> commands{};
 
     // Channels are numbered 1 to 8.
     ChannelState& operator[](int channel) {
@@ -84,6 +89,10 @@ struct ChannelTable {
 
     OperationOutcome& OutcomeOf(int channel) {
         return outcomes[static_cast<std::size_t>(channel - 1)];
+    }
+
+    CommandId& RunningCommand(int channel) {
+        return commands[static_cast<std::size_t>(channel - 1)];
     }
 
     // What the first show of the main window clears; counters of the units' own runs stay.

@@ -23,7 +23,6 @@ struct ChannelHold {
     int failuresInRow = 0;  // failed parts since the last good part or release
     bool held = false;
     bool partOpen = false;  // the running operation is a part that counts
-    bool announce = false;  // the hold line is still to be written
 };
 
 struct HoldTable {

@@ -14,6 +14,7 @@
 #include "core/info_log.h"
 #include "core/random.h"
 #include "core/serial.h"
+#include "host/channel_events.h"
 #include "host/channel_state.h"
 #include "host/hold_table.h"
 #include "host/log_cfg_form.h"
@@ -67,6 +68,8 @@ struct Host {
 
     // Production records; without a sink none are made.
     RecordKeeper records;
+    // What happens on the channels, for the records, the hold, the tallies and the front ends.
+    ChannelEvents events;
 
     // Forms that live for the whole run.
     MainForm form;

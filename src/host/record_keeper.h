@@ -1,11 +1,10 @@
 // What the host keeps to build production records: the sink, the station, and per channel the
 // operation that is open (when it began, what it was, how it is ending). Plain values; the
-// hooks in record_hooks.h fill them.
+// records' part of the channel events fills them.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -16,8 +15,6 @@ namespace vexlon {
 
 struct OpenOperation {
     bool open = false;
-    bool timedOut = false;
-    bool hungUp = false;
     std::int64_t startedMs = 0;
     std::string command;
     bool serialOn = false;
@@ -28,8 +25,9 @@ struct OpenOperation {
 
 struct RecordKeeper {
     RecordSink* sink = nullptr;  // none: no records are kept
-    // Sees every record as it is made, after the sink took it (the window's production page).
-    std::function<void(const Record&)> observer;
+    // Records are made for the channel events' later slots even without a sink (the window's
+    // Production page takes them as they are made).
+    bool watched = false;
     std::string station;
     // Set when records are required but cannot be kept: commands start nothing and show it.
     std::string refusal;
@@ -44,12 +42,7 @@ struct RecordKeeper {
     std::array<OpenOperation, kMaxChannels> channels{};
 
     // Records are made when something keeps or watches them.
-    bool Active() const { return sink != nullptr || observer != nullptr; }
-    // Hands a finished record to the sink and then to the observer.
-    void Hand(const Record& record) {
-        if (sink) sink->Put(record);
-        if (observer) observer(record);
-    }
+    bool Active() const { return sink != nullptr || watched; }
 
     OpenOperation& Of(int channel) { return channels[static_cast<std::size_t>(channel - 1)]; }
 };

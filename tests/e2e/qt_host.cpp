@@ -2,13 +2,15 @@
 
 #include <fstream>
 
+#include "channel/station.h"
+
 namespace vexlon::test {
 
 QtHost::QtHost(const std::string& tablePath) {
     platform.devices.SetTtyClassFolder({});
     platform.devices.SetTablePath(tablePath);
     platform.devices.onTableError = [this](const std::string& e) { tableErrors.push_back(e); };
-    host = MakeHost(platform.For(random, dialogs));
+    host = MakeStation(platform.For(random, dialogs));
     ConnectPorts(platform.ports, *host);
     for (std::size_t i = 0; i < platform.ports.size(); ++i) {
         QtSerialPort::Events e = platform.ports[i].GetEvents();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "channel/station.h"
 #include "job/chip_selection.h"
 #include "target/object_file.h"
 
@@ -13,7 +14,7 @@ void SimStation::Open(const QString& table) {
 }
 
 void SimStation::NewHost() {
-    host = MakeHost(platform.For(random, dialogs));
+    host = MakeStation(platform.For(random, dialogs));
     ConnectPorts(platform.ports, *host);
 }
 

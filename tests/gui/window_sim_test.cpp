@@ -11,6 +11,7 @@
 
 #include "app/commands.h"
 #include "app/startup.h"
+#include "channel/station.h"
 #include "dialog_driver.h"
 #include "gui/demo_folder.h"
 #include "gui/demo_units.h"
@@ -100,7 +101,7 @@ TEST(WindowWithSimulatedUnits, DemoFolderOpensWithoutABoxAndTheUpgradeReachesEve
     platform.devices.SetTablePath(table.toStdString());
     XorShiftRandom random(5);
     test::GuiDialogsWithFileAnswers dialogs;
-    auto host = MakeHost(platform.For(random, dialogs));
+    auto host = MakeStation(platform.For(random, dialogs));
     dialogs.SetHost(host.get());
     ConnectPorts(platform.ports, *host);
     test::DialogDriver driver;  // no step: any box fails the test

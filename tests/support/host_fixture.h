@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "channel/station.h"
 #include "fakes.h"
 #include "host/host.h"
 
@@ -21,7 +22,7 @@ struct HostFixture {
         Platform p{clock, random, dialogs, devices, {}};
         for (int i = 0; i < kMaxChannels; ++i)
             p.ports[static_cast<std::size_t>(i)] = &ports[static_cast<std::size_t>(i)];
-        host = MakeHost(p);
+        host = MakeStation(p);
         dialogs.clock = &clock;
     }
     FakeSerialPort& Port(int ch) { return ports[static_cast<std::size_t>(ch - 1)]; }

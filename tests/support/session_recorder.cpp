@@ -59,11 +59,40 @@ SessionRecorder::SessionRecorder(HostFixture& fixture, std::string mask, std::st
     : f_(fixture), mask_(std::move(mask)), maskedAs_(std::move(maskedAs)) {
     f_.host->log.onChange = [this](int index, const std::string& line) {
         log_.push_back(index < 0 ? "(log cleared)" : Masked(line));
+        eventLines_.push_back(index < 0 ? "log cleared" : "log " + Masked(line));
     };
+    f_.host->events.Subscribe(ChannelEvents::kWatcher, [this](const ChannelEvent& e) { Hear(e); });
 }
 
 SessionRecorder::~SessionRecorder() {
+    f_.host->events.Unsubscribe(ChannelEvents::kWatcher);
     f_.host->log.onChange = nullptr;
+}
+
+void SessionRecorder::Hear(const ChannelEvent& e) {
+    std::string line = Format("event %s", EventKindName(e.kind));
+    if (e.channel >= 1 && e.channel <= kMaxChannels) {
+        const Gauge& g = f_.host->GaugeOf(e.channel);
+        line += Format(" ch=%d gauge=%d/%d%s%s", e.channel, g.progress, g.maxValue,
+                       g.red ? " red" : "", g.held ? " held" : "");
+    }
+    switch (e.kind) {
+        case EventKind::RunStarted:
+        case EventKind::OperationStarted:
+        case EventKind::OperationEnded:
+            line += Format(" command=%s", CommandOf(e.command).word);
+            break;
+        default:
+            break;
+    }
+    if (e.kind == EventKind::OperationStarted) line += Format(" op=0x%02X", e.operation);
+    if (e.outcome != Outcome::None) line += Format(" outcome=%s", OutcomeName(e.outcome));
+    if (e.status >= 0) line += Format(" status=0x%02X", e.status);
+    if (e.kind == EventKind::Progress) line += Format(" done=%u/%u", e.done, e.total);
+    if (e.value != 0) line += Format(" value=%u", e.value);
+    if (!e.message.empty()) line += " \"" + Masked(std::string(e.message)) + "\"";
+    if (e.record) line += Format(" record=%s", RecordResultName(e.record->result));
+    eventLines_.push_back(line);
 }
 
 std::string SessionRecorder::Masked(std::string text) const {
@@ -89,6 +118,10 @@ void SessionRecorder::Section(const std::string& heading, std::vector<std::strin
 
 void SessionRecorder::Step(const std::string& name) {
     transcript_.Add("## " + name);
+    events_.Add("## " + name);
+    for (const std::string& line : eventLines_)
+        events_.Add(line);
+    eventLines_.clear();
     if (!notes_.empty()) Section("notes", notes_);
     Requests();
     Section("log", log_);

@@ -1,7 +1,9 @@
 // Records a whole session of the core, step by step, as a golden transcript: per port every
 // request the host wrote, the information log, every box with its answer, the gauges, every
 // record handed to the record sink and every change of the hold table. It is the host's
-// record sink, so records and releases reach it as they are made.
+// record sink, so records and releases reach it as they are made. A second transcript holds the
+// channel events between the log lines, each with its channel's gauge as the event found it, so
+// the order the events follow the lines and gauges in is pinned too.
 #pragma once
 
 #include <array>
@@ -29,6 +31,7 @@ class SessionRecorder : public RecordSink {
     // A line of the test's own under the next step (what a file it made holds, say).
     void Note(const std::string& line) { notes_.push_back(line); }
     const Transcript& transcript() const { return transcript_; }
+    const Transcript& events() const { return events_; }
 
     void Put(const Record& record) override;
     void SerialAdvanced(const RecordJob& job, std::uint32_t next) override;
@@ -36,6 +39,7 @@ class SessionRecorder : public RecordSink {
 
   private:
     std::string Masked(std::string text) const;
+    void Hear(const ChannelEvent& event);
     void Requests();
     void Boxes();
     void Gauges();
@@ -46,6 +50,8 @@ class SessionRecorder : public RecordSink {
     std::string mask_;
     std::string maskedAs_;
     Transcript transcript_;
+    Transcript events_;
+    std::vector<std::string> eventLines_;
     std::array<std::size_t, kMaxChannels> written_{};  // bytes of each port already recorded
     std::array<std::size_t, kMaxChannels> sent_{};     // requests of each port so far
     std::size_t boxes_ = 0;

@@ -193,6 +193,8 @@ TEST_F(GoldenCoreSession, EveryRequestLineBoxGaugeRecordAndHoldAsCommitted) {
     Holding();
     const std::string difference = test::MatchGolden(rec.transcript(), "core_session.txt");
     EXPECT_TRUE(difference.empty()) << difference;
+    const std::string events = test::MatchGolden(rec.events(), "core_events.txt");
+    EXPECT_TRUE(events.empty()) << events;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "channel_bench.h"
 #include "core/sha256.h"
 #include "frames.h"
-#include "recording/record_hooks.h"
+#include "recording/record_events.h"
 #include "vector_sink.h"
 
 namespace vexlon {

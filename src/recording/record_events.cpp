@@ -1,4 +1,4 @@
-#include "recording/record_hooks.h"
+#include "recording/record_events.h"
 
 #include <algorithm>
 #include <array>
@@ -60,6 +60,14 @@ void StartRun(Host& host, const std::string& command) {
         k.devices[d.portName] = d.deviceName;
 }
 
+// To the sink, then to the slots after the records' own.
+void Hand(Host& host, const Record& record) {
+    if (RecordKeeper& k = host.records; k.sink) k.sink->Put(record);
+    ChannelEvent kept{EventKind::RecordKept, record.channel};
+    kept.record = &record;
+    host.events.PassOn(ChannelEvents::kRecords, kept);
+}
+
 Record Base(Host& host, int ch, std::int64_t startedMs) {
     RecordKeeper& k = host.records;
     Record r;
@@ -92,7 +100,7 @@ void Emit(Host& host, int ch, RecordResult result, int status, const std::string
     r.status = status;
     r.message = message;
     r.held = held;
-    k.Hand(r);
+    Hand(host, r);
 }
 
 }  // namespace
@@ -134,11 +142,13 @@ RecordJob CurrentJob(Host& host) {
     return job;
 }
 
-void RecordRunStart(Host& host, const char* command) {
+namespace {
+
+void RunStart(Host& host, const char* command) {
     if (host.records.Active()) StartRun(host, command);
 }
 
-void RecordOperationBegin(Host& host, int ch) {
+void OperationBegin(Host& host, int ch) {
     RecordKeeper& k = host.records;
     OpenOperation& op = k.Of(ch);
     if (!k.Active() || op.open) return;
@@ -158,40 +168,36 @@ void RecordOperationBegin(Host& host, int ch) {
     }
 }
 
-void RecordOperationEnd(Host& host, int ch) {
-    RecordKeeper& k = host.records;
-    if (!k.Active() || !k.Of(ch).open) return;
-    const OperationOutcome& out = host.ch.OutcomeOf(ch);
-    const OpenOperation& op = k.Of(ch);
-    RecordResult result = RecordResult::Good;
-    if (op.hungUp)
-        result = RecordResult::HungUp;
-    else if (op.timedOut)
-        result = RecordResult::TimedOut;
-    else if (out.hasStatus ? !(out.status == 0x00 || out.status == 0x06) : out.failed)
-        result = RecordResult::Failed;
-    Emit(host, ch, result, out.hasStatus ? out.status : -1, out.message, out.heldAfter);
+RecordResult ResultOf(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Ok:
+        case Outcome::None:
+            return RecordResult::Good;
+        case Outcome::TimedOut:
+            return RecordResult::TimedOut;
+        case Outcome::HungUp:
+            return RecordResult::HungUp;
+        case Outcome::Interrupted:
+            return RecordResult::Interrupted;
+        case Outcome::Failed:
+        case Outcome::ReceiveError:
+            return RecordResult::Failed;
+    }
+    return RecordResult::Failed;
 }
 
-void RecordTimedOut(Host& host, int ch) {
-    host.records.Of(ch).timedOut = true;
+void OperationEnd(Host& host, const ChannelEvent& e) {
+    if (!host.records.Active()) return;
+    // The hold has judged the end before the record is made: a failure that held the channel
+    // says so.
+    const bool held = e.outcome != Outcome::Interrupted && host.ch.OutcomeOf(e.channel).heldAfter;
+    Emit(host, e.channel, ResultOf(e.outcome), e.status, std::string(e.message), held);
 }
 
-void RecordHungUp(Host& host, int ch) {
-    if (host.ch[ch].Busy) host.records.Of(ch).hungUp = true;
-}
-
-void RecordAbandoned(Host& host, int ch, const char* why) {
-    if (host.records.Active()) Emit(host, ch, RecordResult::Interrupted, -1, why);
-}
-
-void RecordOfflineStart(Host& host, int ch) {
-    host.records.Of(ch).offlineStartedMs = host.clock().UtcMilliseconds();
-}
-
-void RecordRunReport(Host& host, int ch, std::uint8_t result, const std::string& text) {
+void RunReport(Host& host, const ChannelEvent& e) {
     RecordKeeper& k = host.records;
     if (!k.Active()) return;
+    const int ch = e.channel;
     if (k.run.number == 0) StartRun(host, CommandOf(CommandId::Offline).word);
     OpenOperation& op = k.Of(ch);
     const std::int64_t now = host.clock().UtcMilliseconds();
@@ -199,15 +205,50 @@ void RecordRunReport(Host& host, int ch, std::uint8_t result, const std::string&
     op.offlineStartedMs = 0;
     r.command = CommandOf(CommandId::Offline).word;
     r.offline = true;
-    r.result = result == 0x06 ? RecordResult::Good : RecordResult::Failed;
-    r.status = result;
-    r.message = text;
-    k.Hand(r);
+    r.result = e.outcome == Outcome::Ok ? RecordResult::Good : RecordResult::Failed;
+    r.status = e.status;
+    r.message = std::string(e.message);
+    Hand(host, r);
 }
 
-void RecordSerialAdvanced(Host& host) {
+void SerialAdvanced(Host& host) {
     RecordKeeper& k = host.records;
     if (k.sink && SerialOn(host)) k.sink->SerialAdvanced(k.job, host.sn.snStart);
+}
+
+}  // namespace
+
+void RecordChannelEvent(Host& host, const ChannelEvent& e) {
+    switch (e.kind) {
+        case EventKind::RunStarted:
+            RunStart(host, CommandOf(e.command).word);
+            break;
+        case EventKind::UnitFound:
+            host.records.unitModel[static_cast<std::size_t>(e.channel - 1)] =
+                std::string(e.message);
+            break;
+        case EventKind::OperationStarted:
+            OperationBegin(host, e.channel);
+            break;
+        case EventKind::OperationEnded:
+            OperationEnd(host, e);
+            break;
+        case EventKind::OfflineRunStarted:
+            host.records.Of(e.channel).offlineStartedMs = host.clock().UtcMilliseconds();
+            break;
+        case EventKind::OfflineRunReport:
+            RunReport(host, e);
+            break;
+        case EventKind::SerialAdvanced:
+            SerialAdvanced(host);
+            break;
+        case EventKind::ChannelReleased:
+            if (RecordKeeper& k = host.records; k.sink)
+                k.sink->Released(k.station, e.channel, host.clock().UtcMilliseconds());
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace vexlon

@@ -1,0 +1,51 @@
+#include "records/station_records.h"
+
+#include <QSysInfo>
+
+#include "host/host.h"
+#include "records/records_url.h"
+
+namespace vexlon::records {
+
+std::string DefaultStationName() {
+    const std::string name = QSysInfo::machineHostName().toStdString();
+    return name.empty() ? "station" : name;
+}
+
+bool StationRecords::Start(const QString& journalPath, const std::string& url, QString* error) {
+    Stop(std::chrono::milliseconds(0));
+    forwarder_.reset();
+    journal_.reset();
+    path_ = journalPath;
+    auto journal = std::make_unique<JournalSink>();
+    if (!journal->Start(journalPath, error)) return false;
+    journal_ = std::move(journal);
+    stopped_ = false;
+    host_.records.sink = journal_.get();
+    RecordsUrl parsed;
+    QString why;
+    if (!url.empty() && ParseRecordsUrl(QString::fromStdString(url), parsed, &why)) {
+        forwarder_ = std::make_unique<Forwarder>(journalPath, parsed);
+        forwarder_->Start();
+    }
+    return true;
+}
+
+void StationRecords::Stop(std::chrono::milliseconds grace) {
+    if (host_.records.sink == journal_.get()) host_.records.sink = nullptr;
+    if (journal_) journal_->Close();
+    if (forwarder_) forwarder_->Stop(grace);
+    stopped_ = true;
+}
+
+std::vector<SerialDuplicate> StationRecords::TakeDuplicates() {
+    return forwarder_ ? forwarder_->TakeDuplicates() : std::vector<SerialDuplicate>{};
+}
+
+bool StationRecords::DuplicatesSettled() const {
+    if (!journal_ || !forwarder_) return true;
+    if (journal_->Writing()) return false;
+    return forwarder_->ShippedThrough() >= journal_->LastWrittenSeq() || forwarder_->Failing();
+}
+
+}  // namespace vexlon::records
