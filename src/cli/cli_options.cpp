@@ -3,13 +3,17 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "channel/channel_hold.h"
 #include "core/number.h"
 #include "host/channel_state.h"
 #include "host/command_table.h"
+#include "host/settings_table.h"
 
 namespace vexlon::cli {
 
@@ -21,30 +25,6 @@ const std::set<std::string> kToolWords = {"ports", "release"};
 bool IsCommandWord(const std::string& word) {
     return kToolWords.count(word) || FindCommand(word);
 }
-
-// Settings options: each takes one value, checked when it is applied.
-const char* const kSettings[] = {"interface-level",
-                                 "reset-mode",
-                                 "run-after-programming",
-                                 "supply-off-after-programming",
-                                 "run-then-shut",
-                                 "blank-error-exit",
-                                 "encryption",
-                                 "data-area",
-                                 "watchdog",
-                                 "option-bytes",
-                                 "auto-detect",
-                                 "insert-settle",
-                                 "remove-settle",
-                                 "power-up-settle",
-                                 "power-down-settle",
-                                 "run-time",
-                                 "count-limit",
-                                 "sn-start",
-                                 "sn-increment",
-                                 "sn-decimal",
-                                 "sn-big-endian",
-                                 "sn-advance"};
 
 // Options that take a text value, and where it goes.
 struct TextOption {
@@ -116,8 +96,9 @@ void AddOptions(QCommandLineParser& parser) {
         parser.addOption(QCommandLineOption(c.name, {}, value));
     for (const char* name : {"bin-offset", "start", "length", "wrp"})
         parser.addOption(QCommandLineOption(name, {}, value));
-    for (const char* name : kSettings)
-        parser.addOption(QCommandLineOption(name, {}, value));
+    // Settings options: each takes one value, checked when it is applied.
+    for (const SettingRow& row : SettingsTable())
+        if (*row.option) parser.addOption(QCommandLineOption(row.option, {}, value));
     for (const char* name :
          {"records-file", "records-url", "station", "hold-after", "expect-units"})
         parser.addOption(QCommandLineOption(name, {}, value));
@@ -154,8 +135,9 @@ bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) 
         }
         o.wrp.emplace_back(row, v.substr(eq + 1));
     }
-    for (const char* name : kSettings)
-        if (p.isSet(name)) o.settings[name] = ToBytes(p.value(name));
+    for (const SettingRow& row : SettingsTable())
+        if (*row.option && p.isSet(row.option))
+            o.settings[row.option] = ToBytes(p.value(row.option));
     RecordOptions& r = o.records;
     r.file = ToBytes(p.value("records-file"));
     r.url = ToBytes(p.value("records-url"));
@@ -235,6 +217,30 @@ std::string CheckCombination(const CliOptions& o) {
     return {};
 }
 
+// The settings options as the table places them in the help, one line after another.
+std::string SettingsHelp() {
+    std::vector<const SettingRow*> shown;
+    for (const SettingRow& row : SettingsTable())
+        if (row.helpLine > 0) shown.push_back(&row);
+    std::sort(shown.begin(), shown.end(), [](const SettingRow* a, const SettingRow* b) {
+        return std::pair(a->helpLine, a->helpColumn) < std::pair(b->helpLine, b->helpColumn);
+    });
+    std::string text;
+    std::string line;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const SettingRow& row = *shown[i];
+        const auto column = static_cast<std::size_t>(row.helpColumn);
+        line.append(line.size() < column ? column - line.size() : 1, ' ');
+        line += std::string("--") + row.option;
+        if (*row.values) line += std::string(" ") + row.values;
+        if (i + 1 == shown.size() || shown[i + 1]->helpLine != row.helpLine) {
+            text += line + "\n";
+            line.clear();
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -293,14 +299,8 @@ Job:
                         COMMAND the job is only saved and no unit is looked for
 
 Settings (on|off unless said otherwise):
-  --interface-level 3.3|5.0     --reset-mode low|high-z|release
-  --run-after-programming       --supply-off-after-programming    --run-then-shut
-  --blank-error-exit            --encryption       --data-area     --watchdog
-  --option-bytes                --auto-detect
-  --insert-settle MS  --remove-settle MS  --power-up-settle MS  --power-down-settle MS
-  --run-time MS       --count-limit N (0: no limit)
-  --sn-start N  --sn-increment N  --sn-decimal  --sn-big-endian  --sn-advance
-      written in the form the window's fields hold: the start number (0 to 0xFFFFFFFF) as
+)" + SettingsHelp() +
+           R"(      written in the form the window's fields hold: the start number (0 to 0xFFFFFFFF) as
       the decimal display asks, the increment (0 to 9999) as 0x%02x up to 0xFF
   --wrp ROW=VALUE     option-byte write protection byte ROW (0..3), through the option-byte
                       editor; for the parts the window offers it for (CPT) only

@@ -1,14 +1,15 @@
 // The settings options, applied to the controls whose values the snapshot reads.
 #include <cstdint>
-#include <functional>
-#include <map>
+#include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "cli/cli_job.h"
 #include "core/format.h"
 #include "core/number.h"
 #include "host/host.h"
+#include "host/settings_table.h"
 #include "job/option_bytes.h"
 #include "job/serial_numbers.h"
 #include "job/settings_snapshot.h"
@@ -45,35 +46,100 @@ bool SetSpin(SpinEdit& spin, const std::string& name, const std::string& v, std:
     return true;
 }
 
+// A radio group's words, in item order.
+std::vector<std::string> Words(const char* values) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = values;; ++c) {
+        if (*c == '|' || *c == '\0') {
+            words.push_back(word);
+            word.clear();
+            if (*c == '\0') return words;
+        } else {
+            word += *c;
+        }
+    }
+}
+
+// "low, high-z or release".
+std::string Alternatives(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return text;
+}
+
+// Sets a check box, a radio group or a spin edit from its option's value as typed.
+bool SetControl(MainForm& f, const SettingRow& row, const std::string& v, std::string& error) {
+    const std::string name = row.option;
+    switch (row.kind()) {
+        case SettingKind::Check: {
+            bool on = false;
+            if (!OnOff(v, on)) {
+                error = "--" + name + " takes on or off, not '" + v + "'";
+                return false;
+            }
+            (f.*std::get<CheckMember>(row.control)).checked = on;
+            return true;
+        }
+        case SettingKind::Radio: {
+            const std::vector<std::string> words = Words(row.values);
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                if (v != words[i]) continue;
+                (f.*std::get<RadioMember>(row.control)).itemIndex = static_cast<int>(i);
+                return true;
+            }
+            error = "--" + name + " takes " + Alternatives(words);
+            return false;
+        }
+        case SettingKind::Spin:
+            return SetSpin(f.*std::get<SpinMember>(row.control), name, v, error);
+        case SettingKind::Text:
+            break;
+    }
+    return false;
+}
+
 // The fields hold at most 10 and 4 characters and a project keeps them as they stand, so a value
 // goes in the form the window writes: the start number as the display check box shows it, the
 // increment as "0x%02x" up to 0xFF and in decimal above. A value that has no such form is refused.
-bool SetSerialField(MainForm& f, const std::string& name, const std::string& v,
-                    std::string& error) {
+bool SetSerialField(MainForm& f, const SettingRow& row, const std::string& v, std::string& error) {
+    const std::string name = row.option;
     const NumberResult n = ReadInteger(v);
     if (!n) {
         error = NotAnIntegerMessage(v) + " (--" + name + ")";
         return false;
     }
     const std::int64_t value = *n.value;
-    if (name == "sn-start") {
+    if (row.control == SettingControl(&MainForm::SNEdit1)) {
         if (value < 0 || value > UINT32_MAX) {
-            error = "--sn-start must be a number from 0 to 0xFFFFFFFF, not '" + v + "'";
+            error = "--" + name + " must be a number from 0 to 0xFFFFFFFF, not '" + v + "'";
             return false;
         }
         f.SNEdit1.text = SerialText(static_cast<std::uint32_t>(value), f.ChkBoxSNDP.checked);
         return true;
     }
     if (value < 0 || value > kMaxIncrement) {
-        error =
-            "--sn-increment must be a number from 0 to 9999 (the window's field holds four "
-            "characters), not '" +
-            v + "'";
+        error = "--" + name +
+                " must be a number from 0 to 9999 (the window's field holds four "
+                "characters), not '" +
+                v + "'";
         return false;
     }
     f.GainEdit.text =
         value <= 0xFF ? Format("0x%02x", static_cast<unsigned>(value)) : std::to_string(value);
     return true;
+}
+
+// What the window's click on the box runs, for a control that enables others or that switches
+// on its enabling box when it is set.
+void FollowClick(Host& host, const SettingRow& row) {
+    if (row.switchesOn) {
+        (host.form.*row.enabledBy).checked = true;
+        EnablerClick(host, row.enabledBy);
+    } else if (EnablesOthers(row)) {
+        EnablerClick(host, std::get<CheckMember>(row.control));
+    }
 }
 
 // --wrp goes through the option-byte editor as the window offers it: only for the parts it is
@@ -103,67 +169,22 @@ int ApplyWriteProtection(Host& host, const std::vector<std::pair<int, std::strin
 
 int ApplySettings(Host& host, const CliOptions& options, std::string& error) {
     MainForm& f = host.form;
-    const std::map<std::string, CheckBox*> checks = {{"run-after-programming", &f.CheckBoxRun},
-                                                     {"run-then-shut", &f.ChkBoxRunSHT},
-                                                     {"blank-error-exit", &f.ChkBoxBlkEr},
-                                                     {"encryption", &f.ChkBoxEnROP},
-                                                     {"data-area", &f.ChkBoxEEP},
-                                                     {"watchdog", &f.ChkBoxEnWDT},
-                                                     {"option-bytes", &f.CheckBoxOpt},
-                                                     {"sn-decimal", &f.ChkBoxSNDP},
-                                                     {"sn-big-endian", &f.SNOrderChk},
-                                                     {"sn-advance", &f.ChkBoxPCSN}};
-    const std::map<std::string, SpinEdit*> spins = {{"insert-settle", &f.SpinEditIn},
-                                                    {"remove-settle", &f.SpinEditOut},
-                                                    {"power-up-settle", &f.SpinEditVddTim},
-                                                    {"power-down-settle", &f.SpinEditPwdTim},
-                                                    {"run-time", &f.SpinEditRTM}};
-    for (const auto& [name, value] : options.settings) {
-        bool on = false;
-        if (auto c = checks.find(name); c != checks.end()) {
-            if (!OnOff(value, on)) {
-                error = "--" + name + " takes on or off, not '" + value + "'";
-                return kExitBadInput;
-            }
-            c->second->checked = on;
-        } else if (auto s = spins.find(name); s != spins.end()) {
-            if (!SetSpin(*s->second, name, value, error)) return kExitBadInput;
-        } else if (name == "supply-off-after-programming" || name == "auto-detect") {
-            if (!OnOff(value, on)) {
-                error = "--" + name + " takes on or off, not '" + value + "'";
-                return kExitBadInput;
-            }
-            (name == "auto-detect" ? f.ChkBoxAuto : f.ChkBoxVDD).checked = on;
-            if (name == "auto-detect") ChkBoxAutoClick(host);
-        } else if (name == "interface-level") {
-            if (value != "3.3" && value != "5.0") {
-                error = "--interface-level takes 3.3 or 5.0";
-                return kExitBadInput;
-            }
-            f.RadioGpVolt.itemIndex = value == "5.0" ? 1 : 0;
-        } else if (name == "reset-mode") {
-            const std::map<std::string, int> modes = {{"low", 0}, {"high-z", 1}, {"release", 2}};
-            auto m = modes.find(value);
-            if (m == modes.end()) {
-                error = "--reset-mode takes low, high-z or release";
-                return kExitBadInput;
-            }
-            f.RadioGrpRST.itemIndex = m->second;
-        } else if (name == "count-limit") {
-            f.CheckBoxCtrl.checked = true;
-            CheckBoxCtrlClick(host);
-            if (!SetSpin(f.SpinEditNum, name, value, error)) return kExitBadInput;
-        }
+    for (const auto& [option, value] : options.settings) {
+        const SettingRow* row = FindSettingByOption(option);
+        // The text fields are written after the display check box, below.
+        if (!row || row->kind() == SettingKind::Text) continue;
+        if (!SetControl(f, *row, value, error)) return kExitBadInput;
+        FollowClick(host, *row);
     }
     // As a click on the display check box: the start number shown is rewritten in its form.
-    if (options.settings.count("sn-decimal")) ChkBoxSNDPClick(host);
+    if (options.settings.count(FindSetting(&MainForm::ChkBoxSNDP)->option)) ChkBoxSNDPClick(host);
     // After the display check box: the start number is written in the form it asks for.
-    for (const char* name : {"sn-start", "sn-increment"}) {
-        const auto it = options.settings.find(name);
+    for (const SettingRow& row : SettingsTable()) {
+        if (row.kind() != SettingKind::Text) continue;
+        const auto it = options.settings.find(row.option);
         if (it == options.settings.end()) continue;
-        if (!SetSerialField(f, name, it->second, error)) return kExitBadInput;
-        f.CheckBoxSN.checked = true;
-        CheckBoxSNClick(host);
+        if (!SetSerialField(f, row, it->second, error)) return kExitBadInput;
+        FollowClick(host, row);
     }
     return ApplyWriteProtection(host, options.wrp, error);
 }

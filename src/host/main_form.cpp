@@ -1,22 +1,23 @@
 #include "host/main_form.h"
 
+#include "host/settings_table.h"
+
 namespace vexlon {
 
-namespace {
-
-SpinEdit Spin(int value, int minValue, int maxValue, int increment) {
-    SpinEdit s;
-    s.value = value;
-    s.minValue = minValue;
-    s.maxValue = maxValue;
-    s.increment = increment;
-    return s;
-}
-
-}  // namespace
-
-// The window's state as designed, before the first show runs.
+// The window's state as designed, before the first show runs. The settings' ranges and their
+// enabled states come from the settings table.
 MainForm::MainForm() {
+    for (const SettingRow& row : SettingsTable()) {
+        if (const auto* spin = std::get_if<SpinMember>(&row.control)) {
+            SpinEdit& s = this->*(*spin);
+            s.minValue = row.min;
+            s.maxValue = row.max;
+            s.increment = row.step;
+        } else if (const auto* text = std::get_if<TextMember>(&row.control)) {
+            (this->*(*text)).maxLength = row.max;
+        }
+    }
+
     TabSheetEEP.visible = false;
     MCUNameEdit.enabled = false;  // read-only; only the chip dialog writes it
     LabelEep.visible = false;
@@ -27,28 +28,20 @@ MainForm::MainForm() {
     ButtonOpt.visible = false;
 
     SNEdit1.text = "0x00000000";
-    SNEdit1.maxLength = 10;
-    SNEdit1.enabled = false;
     GainEdit.text = "0x01";
-    GainEdit.maxLength = 4;
-    GainEdit.enabled = false;
     AddrEdit.text = "0x0000FFF0";
-    AddrEdit.maxLength = 10;
-    AddrEdit.enabled = false;
     SNOrderChk.checked = true;
-    SNOrderChk.enabled = false;
-    ChkBoxPCSN.enabled = false;
 
-    SpinEditNum = Spin(0, 0, 999999999, 100);
-    SpinEditNum.enabled = false;
+    SpinEditNum.value = 0;
     ChkBoxAuto.checked = true;
-    SpinEditIn = Spin(500, 300, 1500, 10);
-    SpinEditOut = Spin(500, 300, 2000, 10);
+    SpinEditIn.value = 500;
+    SpinEditOut.value = 500;
 
     ChkBoxVDD.checked = true;
-    SpinEditVddTim = Spin(100, 100, 2000, 10);
-    SpinEditPwdTim = Spin(100, 10, 2000, 10);
-    SpinEditRTM = Spin(500, 100, 2000, 10);
+    SpinEditVddTim.value = 100;
+    SpinEditPwdTim.value = 100;
+    SpinEditRTM.value = 500;
+    ApplyEnabledStates(*this);
 
     ComboBoxCOM.text = "请选择通讯口......";
     ProductEdit.text = "?????????";

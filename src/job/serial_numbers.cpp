@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/number.h"
 #include "host/host.h"
+#include "host/settings_table.h"
 #include "job/image_buffers.h"
 
 namespace vexlon {
@@ -80,14 +81,8 @@ std::vector<std::uint8_t> TextBytes(const std::string& text) {
 }  // namespace
 
 void CheckBoxSNClick(Host& host) {
-    MainForm& f = host.form;
-    const bool on = f.CheckBoxSN.checked;
-    f.AddrEdit.enabled = on;
-    f.SNEdit1.enabled = on;
-    f.GainEdit.enabled = on;
-    f.SNOrderChk.enabled = on;
-    f.ChkBoxPCSN.enabled = on;
-    host.sn.snEnable = on ? 15 : 0;
+    ApplyEnabledStates(host.form);
+    host.sn.snEnable = host.form.CheckBoxSN.checked ? 15 : 0;
 }
 
 void ChkBoxSNDPClick(Host& host) {

@@ -2,6 +2,8 @@
 
 #include "core/number.h"
 #include "host/host.h"
+#include "host/settings_table.h"
+#include "job/serial_numbers.h"
 
 namespace vexlon {
 
@@ -109,13 +111,21 @@ bool TakeSnapshot(Host& host) {
 }
 
 void CheckBoxCtrlClick(Host& host) {
-    host.form.SpinEditNum.enabled = host.form.CheckBoxCtrl.checked;
+    ApplyEnabledStates(host.form);
     host.settings.countLimitOn = Switch(host.form.CheckBoxCtrl.checked);
 }
 
 void ChkBoxAutoClick(Host& host) {
-    host.form.SpinEditIn.enabled = host.form.ChkBoxAuto.checked;
-    host.form.SpinEditOut.enabled = host.form.ChkBoxAuto.checked;
+    ApplyEnabledStates(host.form);
+}
+
+void EnablerClick(Host& host, CheckMember box) {
+    if (box == &MainForm::CheckBoxSN)
+        CheckBoxSNClick(host);
+    else if (box == &MainForm::CheckBoxCtrl)
+        CheckBoxCtrlClick(host);
+    else
+        ApplyEnabledStates(host.form);
 }
 
 }  // namespace vexlon

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/dialogs.h"
+#include "host/settings_table.h"
 
 namespace vexlon {
 
@@ -21,5 +22,9 @@ std::optional<Box> TakeSnapshotOrRefusal(Host& host);
 void CheckBoxCtrlClick(Host& host);
 // "自动芯片检测": the two settle-time fields follow the box.
 void ChkBoxAutoClick(Host& host);
+// The window's click on a settings box that enables others (EnablesOthers), for a front end that
+// changed the box: the controls it enables follow it, and the count limit and the serial-number
+// function switch at once, as they do for the window.
+void EnablerClick(Host& host, CheckMember box);
 
 }  // namespace vexlon

@@ -1,16 +1,18 @@
 #include "project/project_settings.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "core/format.h"
 #include "host/host.h"
 #include "host/main_form.h"
+#include "host/settings_table.h"
 #include "protocol/packet_crc.h"
 #include "protocol/protocol.h"
 
@@ -24,73 +26,79 @@ constexpr std::uint8_t kVersion = 1;
 constexpr std::size_t kPayloadAt = 7;
 constexpr std::size_t kMaxText = 64;
 
-// Each control of the record with the caption an operator knows it by.
-template <typename Control>
-struct Named {
-    Control MainForm::*control;
-    const char* caption;
-};
+// The record keeps the settings table's rows in its order: a byte for a check box or a radio
+// group, four for a spin edit, a length and the characters for a text field.
 
-constexpr Named<CheckBox> kChecks[] = {
-    {&MainForm::ChkBoxBlkEr, "非空报错退出 (ChkBoxBlkEr)"},
-    {&MainForm::ChkBoxEnROP, "使能加密功能 (ChkBoxEnROP)"},
-    {&MainForm::ChkBoxEEP, "允许擦写数据区 (ChkBoxEEP)"},
-    {&MainForm::ChkBoxEnWDT, "Enable WatchDog (ChkBoxEnWDT)"},
-    {&MainForm::CheckBoxOpt, "Program Option Byte (CheckBoxOpt)"},
-    {&MainForm::CheckBoxSN, "添加序列号功能 (CheckBoxSN)"},
-    {&MainForm::SNOrderChk, "大端模式(Big Endian) (SNOrderChk)"},
-    {&MainForm::ChkBoxPCSN, "允许联机序列号 (ChkBoxPCSN)"},
-    {&MainForm::ChkBoxSNDP, "序列号十进制显示 (ChkBoxSNDP)"},
-    {&MainForm::CheckBoxCtrl, "限制烧写总数 (CheckBoxCtrl)"},
-    {&MainForm::ChkBoxAuto, "自动芯片检测 (ChkBoxAuto)"},
-    {&MainForm::ChkBoxRunSHT, "Run and then Shut (ChkBoxRunSHT)"},
-    {&MainForm::ChkBoxVDD, "编程完成后关闭电源输出 (ChkBoxVDD)"},
-    {&MainForm::CheckBoxRun, "编程完成后启动芯片 (CheckBoxRun)"},
-};
-
-struct RadioField {
-    Named<RadioGroup> named;
-    int items;
-};
-constexpr RadioField kRadios[] = {{{&MainForm::RadioGpVolt, "接口电平 (RadioGpVolt)"}, 2},
-                                  {{&MainForm::RadioGroupBitF, "编程速度 (RadioGroupBitF)"}, 2},
-                                  {{&MainForm::RadioGrpRST, "复位信号（RESET） (RadioGrpRST)"}, 3}};
-
-constexpr Named<SpinEdit> kSpins[] = {
-    {&MainForm::SpinEditNum, "最大烧写数量 (SpinEditNum)"},
-    {&MainForm::SpinEditIn, "芯片放入稳定时间(ms) (SpinEditIn)"},
-    {&MainForm::SpinEditOut, "芯片拿开稳定时间(ms) (SpinEditOut)"},
-    {&MainForm::SpinEditVddTim, "上电稳定时间(ms) (SpinEditVddTim)"},
-    {&MainForm::SpinEditPwdTim, "掉电稳定时间(ms) (SpinEditPwdTim)"},
-    {&MainForm::SpinEditRTM, "SpinEditRTM"},
-};
-
-constexpr Named<Edit> kTexts[] = {{&MainForm::SNEdit1, "序列号1初值 (SNEdit1)"},
-                                  {&MainForm::GainEdit, "序列号增量 (GainEdit)"},
-                                  {&MainForm::AddrEdit, "序列号地址 (AddrEdit)"}};
-
-// The enabled states that follow the check boxes, as their click handlers set them.
-void ApplyReactions(MainForm& form) {
-    const bool sn = form.CheckBoxSN.checked;
-    form.AddrEdit.enabled = form.SNEdit1.enabled = form.GainEdit.enabled = sn;
-    form.SNOrderChk.enabled = form.ChkBoxPCSN.enabled = sn;
-    form.SpinEditNum.enabled = form.CheckBoxCtrl.checked;
-    form.SpinEditIn.enabled = form.SpinEditOut.enabled = form.ChkBoxAuto.checked;
+// What a refusal names a control by: its caption and its name, or its name alone.
+std::string Named(const SettingRow& row) {
+    return *row.caption ? Format("%s (%s)", row.caption, row.name) : std::string(row.name);
 }
 
-constexpr std::size_t kCheckCount = std::size(kChecks);
-constexpr std::size_t kRadioCount = std::size(kRadios);
-constexpr std::size_t kSpinCount = std::size(kSpins);
-constexpr std::size_t kTextCount = std::size(kTexts);
+// A value of the record: the number of a check box, radio group or spin edit, or a text.
+struct Value {
+    int number = 0;
+    std::string text;
+};
 
-// The record's values; a value the control cannot hold stays empty and is named.
+// The record's values, one a row; a value the control cannot hold stays empty and is named.
 struct JobControls {
-    std::array<std::optional<bool>, kCheckCount> checks{};
-    std::array<std::optional<int>, kRadioCount> radios{};
-    std::array<std::optional<int>, kSpinCount> spins{};
-    std::array<std::optional<std::string>, kTextCount> texts{};
+    std::vector<std::optional<Value>> values;
     std::vector<std::string> refused;
 };
+
+// Reads one row's value; false when the payload ends before it (the record is damaged).
+template <typename Take>
+bool ReadValue(const SettingRow& row, Take take, const MainForm& form, JobControls& out) {
+    std::optional<Value>& value = out.values.emplace_back();
+    switch (row.kind()) {
+        case SettingKind::Check: {
+            const std::uint8_t* b = take(1);
+            if (!b) return false;
+            if (*b <= 1)
+                value = Value{*b, {}};
+            else
+                out.refused.push_back(
+                    Format("%s: %u is not a check box state", Named(row).c_str(), *b));
+            return true;
+        }
+        case SettingKind::Radio: {
+            const std::uint8_t* b = take(1);
+            if (!b) return false;
+            if (*b <= row.max)
+                value = Value{*b, {}};
+            else
+                out.refused.push_back(Format("%s: item %u does not exist", Named(row).c_str(), *b));
+            return true;
+        }
+        case SettingKind::Spin: {
+            const std::uint8_t* b = take(4);
+            if (!b) return false;
+            const SpinEdit& s = form.*std::get<SpinMember>(row.control);
+            const auto number = static_cast<std::int32_t>(GetLe32(b));
+            if (number >= s.minValue && number <= s.maxValue)
+                value = Value{number, {}};
+            else
+                out.refused.push_back(Format("%s: %d is outside %d to %d", Named(row).c_str(),
+                                             number, s.minValue, s.maxValue));
+            return true;
+        }
+        case SettingKind::Text: {
+            const std::uint8_t* n = take(1);
+            if (!n || *n > kMaxText) return false;
+            const std::uint8_t* chars = take(*n);
+            if (!chars) return false;
+            std::string text(reinterpret_cast<const char*>(chars), *n);
+            const Edit& e = form.*std::get<TextMember>(row.control);
+            if (e.maxLength > 0 && *n > e.maxLength)
+                out.refused.push_back(Format("%s: \"%s\" is longer than %d characters",
+                                             Named(row).c_str(), text.c_str(), e.maxLength));
+            else
+                value = Value{0, std::move(text)};
+            return true;
+        }
+    }
+    return false;
+}
 
 // Reads the payload's layout strictly (a record cut short or too long is damaged as a whole)
 // and its values one by one.
@@ -103,61 +111,32 @@ bool ReadPayload(const std::uint8_t* p, std::size_t length, const MainForm& form
         at += n;
         return q;
     };
-    for (std::size_t i = 0; i < kCheckCount; ++i) {
-        const std::uint8_t* b = take(1);
-        if (!b) return false;
-        if (*b <= 1)
-            out.checks[i] = *b == 1;
-        else
-            out.refused.push_back(
-                Format("%s: %u is not a check box state", kChecks[i].caption, *b));
-    }
-    for (std::size_t i = 0; i < kRadioCount; ++i) {
-        const std::uint8_t* b = take(1);
-        if (!b) return false;
-        if (*b < kRadios[i].items)
-            out.radios[i] = *b;
-        else
-            out.refused.push_back(
-                Format("%s: item %u does not exist", kRadios[i].named.caption, *b));
-    }
-    for (std::size_t i = 0; i < kSpinCount; ++i) {
-        const std::uint8_t* b = take(4);
-        if (!b) return false;
-        const SpinEdit& s = form.*kSpins[i].control;
-        const auto value = static_cast<std::int32_t>(GetLe32(b));
-        if (value >= s.minValue && value <= s.maxValue)
-            out.spins[i] = value;
-        else
-            out.refused.push_back(Format("%s: %d is outside %d to %d", kSpins[i].caption, value,
-                                         s.minValue, s.maxValue));
-    }
-    for (std::size_t i = 0; i < kTextCount; ++i) {
-        const std::uint8_t* n = take(1);
-        if (!n || *n > kMaxText) return false;
-        const std::uint8_t* chars = take(*n);
-        if (!chars) return false;
-        std::string text(reinterpret_cast<const char*>(chars), *n);
-        const Edit& e = form.*kTexts[i].control;
-        if (e.maxLength > 0 && *n > e.maxLength)
-            out.refused.push_back(Format("%s: \"%s\" is longer than %d characters",
-                                         kTexts[i].caption, text.c_str(), e.maxLength));
-        else
-            out.texts[i] = std::move(text);
-    }
+    for (const SettingRow& row : SettingsTable())
+        if (!ReadValue(row, take, form, out)) return false;
     return at == length;
 }
 
 void Apply(const JobControls& c, MainForm& form) {
-    for (std::size_t i = 0; i < kCheckCount; ++i)
-        if (c.checks[i]) (form.*kChecks[i].control).checked = *c.checks[i];
-    for (std::size_t i = 0; i < kRadioCount; ++i)
-        if (c.radios[i]) (form.*kRadios[i].named.control).itemIndex = *c.radios[i];
-    for (std::size_t i = 0; i < kSpinCount; ++i)
-        if (c.spins[i]) (form.*kSpins[i].control).value = *c.spins[i];
-    for (std::size_t i = 0; i < kTextCount; ++i)
-        if (c.texts[i]) (form.*kTexts[i].control).text = *c.texts[i];
-    ApplyReactions(form);
+    const std::span<const SettingRow> rows = SettingsTable();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!c.values[i]) continue;
+        const Value& v = *c.values[i];
+        std::visit(
+            [&](auto member) {
+                auto& control = form.*member;
+                using C = std::remove_reference_t<decltype(control)>;
+                if constexpr (std::is_same_v<C, CheckBox>)
+                    control.checked = v.number == 1;
+                else if constexpr (std::is_same_v<C, RadioGroup>)
+                    control.itemIndex = v.number;
+                else if constexpr (std::is_same_v<C, SpinEdit>)
+                    control.value = v.number;
+                else
+                    control.text = v.text;
+            },
+            rows[i].control);
+    }
+    ApplyEnabledStates(form);
 }
 
 // Configuration block offsets the request builders leave to plain numbers.
@@ -180,21 +159,26 @@ void SaveJobControls(const MainForm& form, std::uint8_t* out) {
     std::memcpy(out, kMagic, 4);
     out[4] = kVersion;
     std::uint8_t* p = out + kPayloadAt;
-    for (const auto& check : kChecks)
-        *p++ = (form.*check.control).checked ? 1 : 0;
-    for (const RadioField& r : kRadios)
-        *p++ = static_cast<std::uint8_t>(
-            std::clamp((form.*r.named.control).itemIndex, 0, r.items - 1));
-    for (const auto& spin : kSpins) {
-        PutLe32(p, static_cast<std::uint32_t>((form.*spin.control).value));
-        p += 4;
-    }
-    for (const auto& text : kTexts) {
-        const std::string& t = (form.*text.control).text;
-        const std::size_t n = std::min(t.size(), kMaxText);
-        *p++ = static_cast<std::uint8_t>(n);
-        std::memcpy(p, t.data(), n);
-        p += n;
+    for (const SettingRow& row : SettingsTable()) {
+        std::visit(
+            [&](auto member) {
+                const auto& control = form.*member;
+                using C = std::remove_cvref_t<decltype(control)>;
+                if constexpr (std::is_same_v<C, CheckBox>) {
+                    *p++ = control.checked ? 1 : 0;
+                } else if constexpr (std::is_same_v<C, RadioGroup>) {
+                    *p++ = static_cast<std::uint8_t>(std::clamp(control.itemIndex, 0, row.max));
+                } else if constexpr (std::is_same_v<C, SpinEdit>) {
+                    PutLe32(p, static_cast<std::uint32_t>(control.value));
+                    p += 4;
+                } else {
+                    const std::size_t n = std::min(control.text.size(), kMaxText);
+                    *p++ = static_cast<std::uint8_t>(n);
+                    std::memcpy(p, control.text.data(), n);
+                    p += n;
+                }
+            },
+            row.control);
     }
     const std::size_t length = static_cast<std::size_t>(p - (out + kPayloadAt));
     PutLe16(out + 5, static_cast<std::uint32_t>(length));
