@@ -60,17 +60,22 @@ void MainWindow::BuildToolBar() {
         std::function<void(Host&)> handler;
         bool visible;
     };
+    // A command's button is named by the command table and starts the command through it.
+    const auto command = [](CommandId id, const char* caption, const char* hint) {
+        return ButtonSpec{CommandOf(id).button, caption, hint, [id](Host& h) { RunCommand(h, id); },
+                          true};
+    };
     const ButtonSpec buttons[] = {
         {"SpdBtnExit", "退出", "Exit Application", {}, true},
         {"SpdBtnOpen", "&加载数据", "Load Object File", FileOpenBtnClick, true},
         {"SpdBtnLoadMore", "加载更多数据", "", SpdBtnLoadMoreClick, true},
-        {"SpdBtnDownLoad", "下载", "下载目标程序到编程器的FLASH中", SpdBtnDownLoadClick, true},
-        {"AutoSpdBtn", "自动", "编程、校验并写入Option Bytes", AutoSpdBtnClick, true},
-        {"SpdBtnBlankChk", "查空", "目标MCU Flash查空", SpdBtnBlankChkClick, true},
-        {"SpdBtnErase", "擦除", "在线擦除目标MCU Flash", SpdBtnEraseClick, true},
-        {"SpdBtnProg", "编程", "将目标代码写入到MCU的Flash中", SpdBtnProgClick, true},
-        {"SpdBtnVerify", "校验", "编程数据的校验", SpdBtnVerifyClick, true},
-        {"SpdBtnWrtOPB", "写Option Byte", "Option Bytes的写入", SpdBtnWrtOPBClick, true},
+        command(CommandId::Download, "下载", "下载目标程序到编程器的FLASH中"),
+        command(CommandId::Auto, "自动", "编程、校验并写入Option Bytes"),
+        command(CommandId::BlankCheck, "查空", "目标MCU Flash查空"),
+        command(CommandId::Erase, "擦除", "在线擦除目标MCU Flash"),
+        command(CommandId::Program, "编程", "将目标代码写入到MCU的Flash中"),
+        command(CommandId::Verify, "校验", "编程数据的校验"),
+        command(CommandId::WriteOptionBytes, "写Option Byte", "Option Bytes的写入"),
         {"SpdBtnLdPrj", "打开工程", "加载工程文件", SpdBtnLdPrjClick, false},
     };
     int x = 4;
