@@ -81,6 +81,10 @@ ProductionPage::~ProductionPage() {
 }
 
 void ProductionPage::Take(const Record& record) {
+    // A queue the redraw timer empties; should the event loop fall that far behind, the page
+    // catches up at once rather than hold records without end.
+    constexpr std::size_t kMaxPending = 1024;
+    if (pending_.size() >= kMaxPending) Flush();
     pending_.push_back(record);
     if (!redraw_.isActive()) redraw_.start();
 }

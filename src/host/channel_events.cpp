@@ -1,7 +1,5 @@
 #include "host/channel_events.h"
 
-#include <cstdio>
-
 namespace vexlon {
 
 const char* EventKindName(EventKind kind) {
@@ -62,12 +60,10 @@ void ChannelEvents::Publish(const ChannelEvent& event) {
     if (publishing_) {
         // A subscriber publishes at most a line of consequences of one event; more would be a
         // loop between subscribers, which the order of the slots rules out.
-        if (waitingCount_ < waiting_.size()) {
+        if (waitingCount_ < waiting_.size())
             waiting_[waitingCount_++] = event;
-        } else {
-            std::fprintf(stderr, "channel event %s dropped: too many in one step\n",
-                         EventKindName(event.kind));
-        }
+        else
+            ++dropped_;
         return;
     }
     publishing_ = true;

@@ -78,6 +78,8 @@ class ChannelEvents {
     void Subscribe(Slot slot, Subscriber subscriber) { slots_[slot] = std::move(subscriber); }
     void Unsubscribe(Slot slot) { slots_[slot] = nullptr; }
     bool Subscribed(Slot slot) const { return static_cast<bool>(slots_[slot]); }
+    // Events published by subscribers beyond what one step can hold; none in a sound core.
+    std::size_t Dropped() const { return dropped_; }
 
     // An event published by a subscriber while another is being told waits until every
     // subscriber has heard the first, so that all hear events in one order.
@@ -93,6 +95,7 @@ class ChannelEvents {
     bool publishing_ = false;
     std::array<ChannelEvent, kMaxWaiting> waiting_{};
     std::size_t waitingCount_ = 0;
+    std::size_t dropped_ = 0;
 };
 
 }  // namespace vexlon

@@ -195,6 +195,7 @@ TEST_F(GoldenCoreSession, EveryRequestLineBoxGaugeRecordAndHoldAsCommitted) {
     EXPECT_TRUE(difference.empty()) << difference;
     const std::string events = test::MatchGolden(rec.events(), "core_events.txt");
     EXPECT_TRUE(events.empty()) << events;
+    EXPECT_EQ(h.events.Dropped(), 0u);
 }
 
 }  // namespace
