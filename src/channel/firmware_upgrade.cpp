@@ -88,6 +88,9 @@ void StartFirmwareUpgrade(Host& host, int ch) {
     ChannelState& c = host.ch[ch];
     c.Connected = 1;
     c.OpCode = opFirmwareUpgrade;
+    // Its end is told as the upgrade's own, not with what the channel's last operation left.
+    host.ch.OutcomeOf(ch) = OperationOutcome{};
+    host.ch.RunningCommand(ch) = CommandId::FirmwareUpgrade;
     c.Busy = 1;
     c.TimeoutTicks = kTimeoutUntimed;
     c.BlockPos = 0;
