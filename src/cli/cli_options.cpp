@@ -86,25 +86,34 @@ std::string CheckReadRange(const std::string& start, int length) {
     return {};
 }
 
-void AddOptions(QCommandLineParser& parser) {
-    parser.addOption(QCommandLineOption(QStringList{"h", "help"}));
-    parser.addOption(QCommandLineOption("json"));
-    const QString value = QStringLiteral("VALUE");
+// Every option of a run by its long name, and whether it takes a value.
+std::vector<std::pair<std::string, bool>> RunOptionList() {
+    std::vector<std::pair<std::string, bool>> list = {{"help", false}, {"json", false}};
     for (const TextOption& t : kTextOptions)
-        parser.addOption(QCommandLineOption(t.name, {}, value));
+        list.emplace_back(t.name, true);
     for (const CountOption& c : kCountOptions)
-        parser.addOption(QCommandLineOption(c.name, {}, value));
+        list.emplace_back(c.name, true);
     for (const char* name : {"bin-offset", "start", "length", "wrp"})
-        parser.addOption(QCommandLineOption(name, {}, value));
+        list.emplace_back(name, true);
     // Settings options: each takes one value, checked when it is applied.
     for (const SettingRow& row : SettingsTable())
-        if (*row.option) parser.addOption(QCommandLineOption(row.option, {}, value));
+        if (*row.option) list.emplace_back(row.option, true);
     for (const char* name :
          {"records-file", "records-url", "station", "hold-after", "expect-units"})
-        parser.addOption(QCommandLineOption(name, {}, value));
-    parser.addOption(QCommandLineOption("records-required"));
-    parser.addOption(QCommandLineOption("no-records"));
-    parser.addOption(QCommandLineOption("allow-outside"));
+        list.emplace_back(name, true);
+    for (const char* name : {"records-required", "no-records", "allow-outside"})
+        list.emplace_back(name, false);
+    return list;
+}
+
+void AddOptions(QCommandLineParser& parser) {
+    const QString value = QStringLiteral("VALUE");
+    for (const auto& [name, takesValue] : RunOptionList()) {
+        const QStringList names =
+            name == "help" ? QStringList{"h", "help"} : QStringList{QString::fromStdString(name)};
+        parser.addOption(takesValue ? QCommandLineOption(names, {}, value)
+                                    : QCommandLineOption(names));
+    }
 }
 
 // Takes the values over from a parser that has read the command line; false with the reason in
@@ -243,6 +252,13 @@ std::string SettingsHelp() {
 
 }  // namespace
 
+OptionArity RunOptionArity(const std::string& name) {
+    if (name == "h") return OptionArity::Switch;
+    for (const auto& [known, takesValue] : RunOptionList())
+        if (known == name) return takesValue ? OptionArity::Value : OptionArity::Switch;
+    return OptionArity::Unknown;
+}
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult r;
     QCommandLineParser parser;
@@ -268,6 +284,7 @@ std::string HelpText() {
 Drives the connected Vexlon200RNQ programmer units without a window, with the same core as
 the window. Every command runs on every connected idle unit in parallel (the reads on
 channel 1) and waits until every started unit has ended.
+Options go before or after the command word, as --name VALUE or --name=VALUE.
 
 Commands:
   ports                 list the usable serial ports and their device names

@@ -62,6 +62,10 @@ struct ParseResult {
     std::string error;  // empty when the command line is usable
 };
 
+// Whether an option of a run (by its name without the dashes) exists and takes a value.
+enum class OptionArity { Unknown, Switch, Value };
+OptionArity RunOptionArity(const std::string& name);
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 std::string HelpText();
 

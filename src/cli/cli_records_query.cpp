@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "cli/cli_options.h"
@@ -23,9 +24,11 @@ struct QueryOptions {
     std::string command;
     records::RecordFilter filter;
     records::ExportFormat format = records::ExportFormat::Csv;
+    bool formatGiven = false;
     std::string file;
     std::string url;
     bool backlog = false;
+    bool help = false;
 };
 
 bool Fail(std::string& error, const std::string& text) {
@@ -33,54 +36,115 @@ bool Fail(std::string& error, const std::string& text) {
     return false;
 }
 
-bool ParseQuery(const std::vector<std::string>& args, QueryOptions& q, std::string& error) {
+// The options of the records and yield commands that take a value.
+const std::set<std::string> kQueryValueOptions = {
+    "since", "until", "station", "job", "result", "format", "records-file", "records-url"};
+
+// A command line's word split from its dashes and, in the --name=value form, its value.
+struct OptionWord {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+std::optional<OptionWord> AsOption(const std::string& a) {
+    if (a.size() < 2 || a[0] != '-') return std::nullopt;
+    const std::string body = a.substr(a[1] == '-' ? 2 : 1);
+    const auto eq = body.find('=');
+    if (eq == std::string::npos) return OptionWord{body, std::nullopt};
+    return OptionWord{body.substr(0, eq), body.substr(eq + 1)};
+}
+
+bool TakesValue(const std::string& name) {
+    return kQueryValueOptions.count(name) || RunOptionArity(name) == OptionArity::Value;
+}
+
+bool TakeQueryValue(const std::string& name, const std::string& value, QueryOptions& q,
+                    std::string& error) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString v = QString::fromStdString(value);
+    if (name == "since" || name == "until") {
+        const auto t = records::ParseTime(v, now);
+        if (!t)
+            return Fail(
+                error,
+                "--" + name + " takes a time such as 2024-07-05T09:30 or 12h, not '" + value + "'");
+        (name == "since" ? q.filter.sinceMs : q.filter.untilMs) = *t;
+    } else if (name == "station") {
+        q.filter.station = v;
+    } else if (name == "job") {
+        bool ok = false;
+        q.filter.job = v.toLongLong(&ok);
+        if (!ok) return Fail(error, "--job takes a job number, not '" + value + "'");
+    } else if (name == "result") {
+        if (v != "ok" && v != "ng") return Fail(error, "--result takes ok or ng");
+        q.filter.result = v;
+    } else if (name == "format") {
+        if (v != "csv" && v != "json") return Fail(error, "--format takes csv or json");
+        q.format = v == "csv" ? records::ExportFormat::Csv : records::ExportFormat::Json;
+        q.formatGiven = true;
+    } else if (name == "records-file") {
+        q.file = value;
+    } else if (name == "records-url") {
+        q.url = value;
+    }
+    return true;
+}
+
+// Options go before or after the command word, as --name value or --name=value. An option of
+// the runs that these commands have no use for is refused rather than passed over, so a script
+// never believes it chose something; --log-dir alone is taken, as these commands write no log.
+bool ParseQuery(const std::vector<std::string>& args, QueryOptions& q, std::string& error) {
+    std::string foreign;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "records" || a == "yield") {
-            if (!q.command.empty()) return Fail(error, "more than one command: " + a);
+        const std::optional<OptionWord> option = AsOption(a);
+        if (!option) {
+            if (!q.command.empty()) return Fail(error, "unexpected argument " + a);
             q.command = a;
             continue;
         }
-        if (a == "--backlog") {
+        const std::string& name = option->name;
+        if (name == "help" || name == "h") {
+            q.help = true;
+            continue;
+        }
+        if (name == "backlog") {
+            if (option->value) return Fail(error, "--backlog takes no value");
             q.backlog = true;
             continue;
         }
-        if (i + 1 >= args.size()) return Fail(error, "option " + a + " needs a value");
-        const QString v = QString::fromStdString(args[++i]);
-        if (a == "--since" || a == "--until") {
-            const auto t = records::ParseTime(v, now);
-            if (!t)
-                return Fail(error, a + " takes a time such as 2024-07-05T09:30 or 12h, not '" +
-                                       args[i] + "'");
-            (a == "--since" ? q.filter.sinceMs : q.filter.untilMs) = *t;
-        } else if (a == "--station") {
-            q.filter.station = v;
-        } else if (a == "--job") {
-            bool ok = false;
-            q.filter.job = v.toLongLong(&ok);
-            if (!ok) return Fail(error, "--job takes a job number, not '" + args[i] + "'");
-        } else if (a == "--result") {
-            if (v != "ok" && v != "ng") return Fail(error, "--result takes ok or ng");
-            q.filter.result = v;
-        } else if (a == "--format") {
-            if (v != "csv" && v != "json") return Fail(error, "--format takes csv or json");
-            q.format = v == "csv" ? records::ExportFormat::Csv : records::ExportFormat::Json;
-        } else if (a == "--records-file") {
-            q.file = args[i];
-        } else if (a == "--records-url") {
-            q.url = args[i];
-        } else {
-            return Fail(error, "unknown option for " + q.command + ": " + a);
+        const bool query = kQueryValueOptions.count(name) > 0;
+        const OptionArity run = RunOptionArity(name);
+        if (!query && run == OptionArity::Unknown) return Fail(error, "unknown option " + a);
+        std::optional<std::string> value = option->value;
+        if (!value && (query || run == OptionArity::Value)) {
+            if (i + 1 >= args.size()) return Fail(error, "option --" + name + " needs a value");
+            value = args[++i];
+        }
+        if (query) {
+            if (!TakeQueryValue(name, *value, q, error)) return false;
+        } else if (name != "log-dir" && foreign.empty()) {
+            foreign = name;
         }
     }
+    if (!foreign.empty())
+        return Fail(error, "--" + foreign + " does not go with the " + q.command + " command");
+    if (q.backlog && q.command != "records")
+        return Fail(error, "--backlog goes with the records command");
+    if (q.formatGiven && q.command != "records")
+        return Fail(error, "--format goes with the records command");
     return true;
 }
 
 }  // namespace
 
 bool IsRecordsCommand(const std::vector<std::string>& args) {
-    return !args.empty() && (args[0] == "records" || args[0] == "yield");
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::optional<OptionWord> option = AsOption(args[i]);
+        if (!option) return args[i] == "records" || args[i] == "yield";
+        if (!option->value && TakesValue(option->name)) ++i;
+    }
+    return false;
 }
 
 int RunRecordsCommand(const std::vector<std::string>& args) {
@@ -90,9 +154,9 @@ int RunRecordsCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
         return kExitBadInput;
     }
-    if (q.backlog && q.command != "records") {
-        std::fprintf(stderr, "vexlon-cli: --backlog goes with the records command\n");
-        return kExitBadInput;
+    if (q.help) {
+        std::fputs((HelpText() + RecordsHelpText()).c_str(), stdout);
+        return kExitOk;
     }
     const QString path = q.file.empty() ? QDir::current().filePath(records::kJournalFileName)
                                         : QString::fromStdString(q.file);
@@ -162,6 +226,8 @@ Production records (kept in production.sqlite3 in the start folder):
   yield [--since T] [--until T] [--station S] [--job J]
                           parts, good, failed and first-pass yield per channel and per
                           unit, with the failures by message
+  Any other option of a run is refused with these commands, except --log-dir (they write
+  no log).
   T is an ISO 8601 time (local time unless it ends in Z or an offset) or a span back
   from now: 90s, 30m, 12h, 7d.
 )";
