@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "cli/cli_pump.h"
 #include "cli/cli_upgrade.h"
 #include "host/host.h"
+#include "job/image_buffers.h"
 #include "target/object_file.h"
 
 namespace vexlon::cli {
@@ -104,18 +104,16 @@ ChannelResult ResultOf(Host& host, const ChannelEnds& ends, const Started& s,
 }
 
 int SaveReadMemory(Host& host, const std::string& path) {
-    std::string ext = path.substr(
-        path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::uint32_t first = host.chip.flashStart;
     const std::uint32_t last = host.chip.flashEnd;
     std::string error;
     bool ok;
-    if (ext == ".hex" || ext == ".ihx")
+    // The command line took only the extensions an object file is read by.
+    const ObjectFileKind kind = ObjectFileKindOf(path);
+    if (kind == ObjectFileKind::IntelHex)
         ok =
             SavInOffstBinaryToHexFileRT(path, host.images.image.data(), first, first, last, &error);
-    else if (ext == ".s19" || ext == ".s28" || ext == ".s37" || ext == ".srec" || ext == ".mot")
+    else if (kind == ObjectFileKind::SRecord)
         ok = SaveInOffstBinaryToMotFileRT(path, host.images.image.data(), first, first, last,
                                           &error);
     else

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -68,14 +69,18 @@ int LoadFiles(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string&
 }  // namespace
 
 std::string CheckPaths(const CliOptions& o) {
-    if (!o.serialTable.empty()) {
+    // The table the environment names is as binding as the one on the command line.
+    const char* fromEnvironment = std::getenv("VEXLON_SERIAL_TABLE");
+    const std::string table = !o.serialTable.empty()                     ? o.serialTable
+                              : fromEnvironment && *fromEnvironment != 0 ? fromEnvironment
+                                                                         : std::string();
+    if (!table.empty()) {
+        const std::string named = "the serial device table \"" + table + "\"" +
+                                  (o.serialTable.empty() ? " (VEXLON_SERIAL_TABLE)" : "");
         std::error_code ec;
-        if (std::filesystem::is_directory(o.serialTable, ec))
-            return "the serial device table \"" + o.serialTable + "\" is a folder";
-        std::FILE* f = std::fopen(o.serialTable.c_str(), "rb");
-        if (!f)
-            return "the serial device table \"" + o.serialTable +
-                   "\" cannot be read: " + std::strerror(errno);
+        if (std::filesystem::is_directory(table, ec)) return named + " is a folder";
+        std::FILE* f = std::fopen(table.c_str(), "rb");
+        if (!f) return named + " cannot be read: " + std::strerror(errno);
         std::fclose(f);
     }
     if (!o.out.empty()) {

@@ -14,6 +14,7 @@
 #include "host/channel_state.h"
 #include "host/command_table.h"
 #include "host/settings_table.h"
+#include "job/image_buffers.h"
 
 namespace vexlon::cli {
 
@@ -24,6 +25,12 @@ const std::set<std::string> kToolWords = {"ports", "release"};
 
 bool IsCommandWord(const std::string& word) {
     return kToolWords.count(word) || FindCommand(word);
+}
+
+// One of the words a setting's option takes ("release" of --reset-mode).
+bool IsValueWord(const SettingRow& row, const std::string& word) {
+    const QStringList words = QString(row.values).split('|');
+    return words.contains(QString::fromStdString(word));
 }
 
 // Options that take a text value, and where it goes.
@@ -213,6 +220,10 @@ std::string CheckCombination(const CliOptions& o) {
     if (o.allowOutside && o.file.empty()) return "--allow-outside needs --file";
     if (!o.out.empty() && o.command != "read-memory") return "--out goes with read-memory only";
     if (o.command == "read-memory" && o.out.empty()) return "read-memory needs --out FILE";
+    if (!o.out.empty() && ObjectFileKindOf(o.out) == ObjectFileKind::Unknown)
+        return "--out takes a file ending in .hex, .s1 and a digit (.s19) or .bin, the files "
+               "--file reads, not \"" +
+               o.out + "\"";
     if (o.command == "read-address" && (!o.start || !o.length))
         return "read-address needs --start ADDR and --length N";
     if (o.command == "read-address") return CheckReadRange(*o.start, *o.length);
@@ -272,6 +283,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!TakeValues(parser, r.options, r.error)) return r;
     if (r.options.help) return r;
+    // A command word given as a setting's value, which it is not one of, means the value is
+    // missing ("--data-area auto"): the command must not quietly become the setting's value.
+    for (const auto& [option, value] : r.options.settings) {
+        if (IsCommandWord(value) && !IsValueWord(*FindSettingByOption(option), value)) {
+            r.error = "--" + option + " needs a value of its own, not the command word " + value;
+            return r;
+        }
+    }
     if (!TakeCommand(parser.positionalArguments(), r.options, r.error)) return r;
     r.error = CheckCombination(r.options);
     return r;
@@ -292,7 +311,8 @@ Commands:
   auto                  blank check, erase when needed, program, verify, option bytes
   blank-check | erase | program | verify
   write-option-bytes | read-option-bytes | read-id
-  read-memory --out FILE          read the chip on channel 1 into FILE (.bin, .hex, .s19)
+  read-memory --out FILE          read the chip on channel 1 into FILE (.hex, .s19 or
+                                  another .s1 and a digit, .bin: what --file reads)
   read-address --start ADDR --length N
   offline [--listen SECONDS]      start off-line programming, count run reports (default 10 s)
   firmware-upgrade [--firmware FILE]   upgrade the units (default VexlonRNQ.FWR)
@@ -325,7 +345,8 @@ Numbers are decimal, or hexadecimal with 0x or $.
 
 Devices:
   --serial-table FILE   serial device table (<device name>=<port path> lines); also the
-                        environment variable VEXLON_SERIAL_TABLE
+                        environment variable VEXLON_SERIAL_TABLE (either one that cannot be
+                        read: exit 2)
   --wait-ms MS          time to wait for the units to identify (default 3000)
   --expect-units N      the number of units that must answer (1..8): with fewer, nothing
                         is run, the ports that did not answer are named, and the exit code
@@ -360,8 +381,9 @@ Exit codes:
   1  at least one channel failed (named in the output), or with --records-url a serial
      number had already been programmed by another station
   2  bad usage or bad input (unreadable or malformed file, unknown part, not a number, an
-     output file that cannot be written, a --serial-table that cannot be read, a setting
-     the window's field cannot hold, a project whose settings cannot all be restored)
+     output file that cannot be written or whose extension --file would not read, a
+     --serial-table or VEXLON_SERIAL_TABLE that cannot be read, a setting the window's
+     field cannot hold or given no value, a project whose settings cannot all be restored)
   3  no programmer unit found, or fewer than --expect-units answered
   4  a gate refused the command (no part chosen, no image loaded)
   5  --records-required and a production record could not be kept

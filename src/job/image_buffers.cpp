@@ -14,27 +14,11 @@ namespace vexlon {
 
 namespace {
 
-enum class FileKind { IntelHex, SRecord, Binary, Unknown };
+using FileKind = ObjectFileKind;
 
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// By the extension from the last point of the file name on, in any case.
-FileKind KindOf(const std::string& path) {
-    const std::string name = BaseName(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return FileKind::Unknown;
-    std::string ext = name.substr(dot);
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (ext == ".HEX") return FileKind::IntelHex;
-    if (ext == ".BIN") return FileKind::Binary;
-    if (ext.size() >= 4 && ext[1] == 'S' && ext[2] == '1' &&
-        std::isdigit(static_cast<unsigned char>(ext[3])))
-        return FileKind::SRecord;
-    return FileKind::Unknown;
 }
 
 // A file into a buffer whose index 0 is target address base, only what lies in the window;
@@ -111,6 +95,21 @@ bool PlaceBinary(Host& host, const std::string& path, const std::string* typed) 
 
 }  // namespace
 
+ObjectFileKind ObjectFileKindOf(const std::string& path) {
+    const std::string name = BaseName(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return ObjectFileKind::Unknown;
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext == ".HEX") return ObjectFileKind::IntelHex;
+    if (ext == ".BIN") return ObjectFileKind::Binary;
+    if (ext.size() >= 4 && ext[1] == 'S' && ext[2] == '1' &&
+        std::isdigit(static_cast<unsigned char>(ext[3])))
+        return ObjectFileKind::SRecord;
+    return ObjectFileKind::Unknown;
+}
+
 std::uint8_t FillValue(const Host& host) {
     return host.chip.vendorGroup == 2 ? 0x00 : 0xFF;
 }
@@ -179,7 +178,7 @@ bool LoadObjectFile(Host& host, const std::string& path, const std::string* plac
     ImageStore& img = host.images;
     const SelectedChip& chip = host.chip;
     img.refusal = LoadRefusal::kUnreadable;
-    const FileKind kind = KindOf(path);
+    const FileKind kind = ObjectFileKindOf(path);
     if (kind == FileKind::Unknown) {
         RefuseFile(host, path, kNoLoader);
         return false;
@@ -249,7 +248,7 @@ namespace {
 // The data file after the busy check and the file dialog.
 bool LoadDataAfterChecks(Host& host, const std::string& path) {
     host.images.refusal = LoadRefusal::kUnreadable;
-    const FileKind kind = KindOf(path);
+    const FileKind kind = ObjectFileKindOf(path);
     if (kind == FileKind::Unknown) {
         RefuseFile(host, path, kNoLoader);
         return false;

@@ -22,6 +22,11 @@ inline constexpr const char* kSaveFileFilter =
     "Files(*.mot)|*.S19";
 inline constexpr const char* kSaveFileDefaultExt = "*.bin";
 
+// An object file's format, by the extension from the last point of its name on, in any case:
+// .hex, .s1 and a digit (.s19 and its kin), .bin.
+enum class ObjectFileKind { IntelHex, SRecord, Binary, Unknown };
+ObjectFileKind ObjectFileKindOf(const std::string& path);
+
 // The value a new object file starts from: 0x00 for the FG family, 0xFF otherwise.
 std::uint8_t FillValue(const Host& host);
 

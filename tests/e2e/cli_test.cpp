@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -127,6 +129,11 @@ TEST_F(Cli, BadInputStopsBeforeAnyUnitIsAsked) {
          "cannot write \"no-folder/chip.hex\""},
         {{"auto", "--chip", kPart, "--file", image, "--expect-units", "9"},
          "--expect-units takes a number from 1 to 8, not '9'"},
+        {{"read-memory", "--chip", kPart, "--out", "chip.s28"},
+         "--out takes a file ending in .hex, .s1 and a digit (.s19) or .bin"},
+        {{"read-memory", "--chip", kPart, "--out", "chip.txt"}, "not \"chip.txt\""},
+        {{"--chip", kPart, "--data-area", "auto"},
+         "--data-area needs a value of its own, not the command word auto"},
     };
     for (const auto& c : cases) {
         const CliRun r = Run(c.args);
@@ -139,6 +146,16 @@ TEST_F(Cli, BadInputStopsBeforeAnyUnitIsAsked) {
     EXPECT_EQ(noTable.exitCode, 2);
     EXPECT_TRUE(Has(noTable.err, "serial device table \"missing.table\" cannot be read"))
         << noTable.err;
+    QProcess fromEnvironment;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VEXLON_SERIAL_TABLE", File("missing.table"));
+    fromEnvironment.setProcessEnvironment(env);
+    fromEnvironment.setWorkingDirectory(dir.path());
+    fromEnvironment.start(VEXLON_CLI_PATH, {"auto", "--chip", kPart, "--file", image});
+    ASSERT_TRUE(fromEnvironment.waitForFinished(20000));
+    EXPECT_EQ(fromEnvironment.exitCode(), 2);
+    const std::string envErr = fromEnvironment.readAllStandardError().toStdString();
+    EXPECT_TRUE(Has(envErr, "missing.table\" (VEXLON_SERIAL_TABLE) cannot be read")) << envErr;
     ASSERT_EQ(sim->Stop(), 0);
     EXPECT_TRUE(NoUnitWasAsked(*sim, 2)) << sim->Output();
     EXPECT_FALSE(QFile::exists(File("no-folder")));
