@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "cli/cli_parts.h"
 #include "host/host.h"
 #include "job/chip_selection.h"
 #include "job/image_buffers.h"
@@ -19,16 +20,10 @@ namespace vexlon::cli {
 
 namespace {
 
-// Part names in the catalogue may end in a blank; a name typed without it still finds them.
-std::optional<CatalogueEntry> FindTypedPart(const std::string& name) {
-    if (auto entry = FindPart(name)) return entry;
-    return FindPart(name + " ");
-}
-
 int ChoosePart(Host& host, const std::string& name, std::string& error) {
     const std::optional<CatalogueEntry> entry = FindTypedPart(name);
     if (!entry) {
-        error = "unknown part \"" + name + "\"";
+        error = UnknownPartMessage(name);
         return kExitBadInput;
     }
     SelectPart(host, *entry);

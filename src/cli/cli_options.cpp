@@ -21,7 +21,7 @@ namespace vexlon::cli {
 namespace {
 
 // The tool's own words beside the commands of the table.
-const std::set<std::string> kToolWords = {"ports", "release"};
+const std::set<std::string> kToolWords = {"parts", "ports", "release"};
 
 bool IsCommandWord(const std::string& word) {
     return kToolWords.count(word) || FindCommand(word);
@@ -95,7 +95,8 @@ std::string CheckReadRange(const std::string& start, int length) {
 
 // Every option of a run by its long name, and whether it takes a value.
 std::vector<std::pair<std::string, bool>> RunOptionList() {
-    std::vector<std::pair<std::string, bool>> list = {{"help", false}, {"json", false}};
+    std::vector<std::pair<std::string, bool>> list = {
+        {"help", false}, {"version", false}, {"json", false}};
     for (const TextOption& t : kTextOptions)
         list.emplace_back(t.name, true);
     for (const CountOption& c : kCountOptions)
@@ -127,6 +128,7 @@ void AddOptions(QCommandLineParser& parser) {
 // error when one of them is unusable.
 bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) {
     o.help = p.isSet("help");
+    o.version = p.isSet("version");
     o.json = p.isSet("json");
     for (const TextOption& t : kTextOptions)
         if (p.isSet(t.name)) o.*t.field = ToBytes(p.value(t.name));
@@ -232,7 +234,8 @@ std::string CheckCombination(const CliOptions& o) {
         return "--hold-after decides from the records journal: it cannot go with --no-records";
     if (o.command == "release" && !o.records.on)
         return "release writes to the records journal: it cannot go with --no-records";
-    if (o.expectUnits != 0 && (o.command.empty() || o.command == "ports" || o.command == "release"))
+    if (o.expectUnits != 0 && (o.command.empty() || o.command == "parts" || o.command == "ports" ||
+                               o.command == "release"))
         return "--expect-units goes with a command that looks for units";
     return {};
 }
@@ -261,7 +264,30 @@ std::string SettingsHelp() {
     return text;
 }
 
+// The range of every setting that takes a number, as its field holds it.
+std::string SettingRanges() {
+    std::string text = "  ranges:";
+    std::size_t width = text.size();
+    for (const SettingRow& row : SettingsTable()) {
+        if (!*row.option || row.kind() != SettingKind::Spin) continue;
+        const std::string item = std::string(" --") + row.option + " " + std::to_string(row.min) +
+                                 " to " + std::to_string(row.max) + ",";
+        if (width + item.size() > 92) {
+            text += "\n         ";
+            width = 9;
+        }
+        text += item;
+        width += item.size();
+    }
+    text.back() = '\n';
+    return text;
+}
+
 }  // namespace
+
+std::string VersionText() {
+    return std::string("vexlon-cli ") + VEXLON_VERSION + "\n";
+}
 
 OptionArity RunOptionArity(const std::string& name) {
     if (name == "h") return OptionArity::Switch;
@@ -282,7 +308,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return r;
     }
     if (!TakeValues(parser, r.options, r.error)) return r;
-    if (r.options.help) return r;
+    if (r.options.help || r.options.version) return r;
     // A command word given as a setting's value, which it is not one of, means the value is
     // missing ("--data-area auto"): the command must not quietly become the setting's value.
     for (const auto& [option, value] : r.options.settings) {
@@ -307,6 +333,7 @@ Options go before or after the command word, as --name VALUE or --name=VALUE.
 
 Commands:
   ports                 list the usable serial ports and their device names
+  parts                 list the part catalogue: name, vendor group, main flash, data area
   download              download image and settings into the units
   auto                  blank check, erase when needed, program, verify, option bytes
   blank-check | erase | program | verify
@@ -334,12 +361,14 @@ Job:
       --nvm PATH        a data file for the part's data area; refused when it is larger
   --save-project FILE   write the job as a project file, as the window would; without a
                         COMMAND the job is only saved and no unit is looked for
+  A part name may be typed in any case; an unknown one is answered with the closest names.
 
 Settings (on|off unless said otherwise):
 )" + SettingsHelp() +
            R"(      written in the form the window's fields hold: the start number (0 to 0xFFFFFFFF) as
       the decimal display asks, the increment (0 to 9999) as 0x%02x up to 0xFF
-  --wrp ROW=VALUE     option-byte write protection byte ROW (0..3), through the option-byte
+)" + SettingRanges() +
+           R"(  --wrp ROW=VALUE     option-byte write protection byte ROW (0..3), through the option-byte
                       editor; for the parts the window offers it for (CPT) only
 Numbers are decimal, or hexadecimal with 0x or $.
 
@@ -375,6 +404,9 @@ Output:
   of the start folder (the working folder), or as the log settings (VarIruD.cfg) there say.
   --log-dir DIR         put the system-named run logs and the result logs in DIR instead
                         (made when it does not exist)
+
+  --version             print the program's version and end
+  --help                print this text and end
 
 Exit codes:
   0  every started channel succeeded; without a command: the project was saved

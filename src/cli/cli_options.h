@@ -55,6 +55,7 @@ struct CliOptions {
     int holdAfter = 0;  // --hold-after N (2 .. 20); 0: channels are never held
     int release = 0;    // the channel of the release command
     bool help = false;
+    bool version = false;
 };
 
 struct ParseResult {
@@ -68,5 +69,6 @@ OptionArity RunOptionArity(const std::string& name);
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 std::string HelpText();
+std::string VersionText();
 
 }  // namespace vexlon::cli

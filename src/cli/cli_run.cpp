@@ -16,6 +16,7 @@
 #include "cli/cli_job.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
+#include "cli/cli_parts.h"
 #include "cli/cli_pump.h"
 #include "cli/cli_records.h"
 #include "cli/cli_report.h"
@@ -158,6 +159,14 @@ int RunCli(const std::vector<std::string>& args) {
     ParseResult parsed = ParseCommandLine(args);
     if (parsed.options.help) {
         std::fputs((HelpText() + RecordsHelpText()).c_str(), stdout);
+        return kExitOk;
+    }
+    if (parsed.options.version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return kExitOk;
+    }
+    if (parsed.error.empty() && parsed.options.command == "parts") {
+        std::fputs(PartsList().c_str(), stdout);
         return kExitOk;
     }
     if (parsed.error.empty()) parsed.error = CheckRecordOptions(parsed.options.records);
