@@ -126,8 +126,7 @@ int SaveReadMemory(Host& host, const std::string& path) {
 }  // namespace
 
 int ListPorts(Host& host, SerialDevices& devices, RunOutput& output) {
-    // The first show has listed the ports already; listing them again would add each a second
-    // time.
+    // The ports as the port list holds them: listing them again would add each a second time.
     const auto names = DeviceNames(devices);
     for (const std::string& port : host.form.ComboBoxCOM.items) {
         const auto d = names.find(port);

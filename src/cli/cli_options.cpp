@@ -400,8 +400,11 @@ Output:
   the exit codes below (failed, held, recordsNotKept, reportNotWritten), and with
   --records-url whether another station had already programmed a serial number of the run's
   job into a good part (duplicateSerials).
-  Every exit writes the run log, as the window does when it closes: in the folder RNQxLogS
-  of the start folder (the working folder), or as the log settings (VarIruD.cfg) there say.
+  A command line that cannot be used is told on standard error and exits 2 touching nothing
+  (no log, no JSON); parts, ports, release, records, yield, --help and --version write no
+  run log. Every other exit writes the run log, as the window does when it closes: in the
+  folder RNQxLogS of the start folder (the working folder), or as the log settings
+  (VarIruD.cfg) there say.
   --log-dir DIR         put the system-named run logs and the result logs in DIR instead
                         (made when it does not exist)
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "app/startup.h"
@@ -21,6 +22,7 @@
 #include "cli/cli_records.h"
 #include "cli/cli_report.h"
 #include "cli/cli_units.h"
+#include "core/file_path.h"
 #include "host/host.h"
 #include "platform/qt_platform.h"
 #include "protocol/firmware.h"
@@ -151,6 +153,33 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     }
 }
 
+// The port list and a release need nothing of the window's start-up or shut-down: they read
+// no log settings and leave no run log behind.
+int RunWithoutFirstShow(const CliOptions& o) {
+    RunOutput output;
+    XorShiftRandom random(0);
+    CliDialogs dialogs;
+    QtPlatform platform;
+    if (!o.serialTable.empty()) platform.devices.SetTablePath(o.serialTable);
+    platform.devices.onTableError = [](const std::string& e) {
+        std::fprintf(stderr, "warning: %s\n", e.c_str());
+    };
+    const std::unique_ptr<Host> host = ConnectedHost(platform, random, dialogs);
+    host->log.onChange = [&output](int index, const std::string& line) {
+        if (index >= 0) output.Line(line);
+    };
+    std::error_code ec;
+    host->startDirectory = Utf8FromPath(std::filesystem::current_path(ec));
+    int code = kExitOk;
+    if (o.command == "ports") {
+        EnumeratePorts(*host);
+        code = ListPorts(*host, platform.devices, output);
+    } else {
+        code = RunRelease(*host, o);
+    }
+    return output.Failed() ? Stronger(code, kExitReportNotWritten) : code;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args) {
@@ -171,12 +200,23 @@ int RunCli(const std::vector<std::string>& args) {
     }
     if (parsed.error.empty()) parsed.error = CheckRecordOptions(parsed.options.records);
     const CliOptions& o = parsed.options;
+    // A command line that cannot be used touches nothing: no first show, no log, no journal.
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", parsed.error.c_str());
+        return kExitBadInput;
+    }
+    if (o.command == "ports" || o.command == "release") {
+        if (const std::string error = CheckPaths(o); !error.empty()) {
+            std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
+            return kExitBadInput;
+        }
+        return RunWithoutFirstShow(o);
+    }
     Interruption interruption;
     RunState s(o, interruption);
     RunReport report;
     report.command = o.command;
-    std::string error = parsed.error;
-    if (error.empty()) error = UseLogFolder(*s.host, o.logDir);
+    std::string error = UseLogFolder(*s.host, o.logDir);
     if (error.empty()) error = CheckPaths(o);
     if (!error.empty())
         Stop(s, report, kExitBadInput, error);

@@ -1,8 +1,9 @@
-// How vexlon-cli ends: every exit writes the run log as the window's shut-down does, in the start
-// folder or the folder --log-dir names; SIGINT, SIGTERM and SIGHUP end a run in order (exit 130,
-// 143 and 129, the running channels marked interrupted and recorded, the ports released); a job
-// is saved without looking for units; the missing firmware file is a box only for the command
-// that needs it.
+// How vexlon-cli ends: a command line that cannot be used, and the commands that only tell or
+// release, touch no log; every other exit writes the run log as the window's shut-down does, in
+// the start folder or the folder --log-dir names; SIGINT, SIGTERM and SIGHUP end a run in order
+// (exit 130, 143 and 129, the running channels marked interrupted and recorded, the ports
+// released); a job is saved without looking for units; the missing firmware file is a box only for
+// the command that needs it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -48,9 +49,9 @@ class CliExits : public Cli {
     }
 };
 
-// Bad usage, bad input, the port list and a run without units: each leaves its run log, with
-// the reason the run stopped in it.
-TEST_F(CliExits, EveryExitWritesTheRunLog) {
+// Bad input and a run without units: each leaves its run log, with the reason the run stopped
+// in it.
+TEST_F(CliExits, ExitsAfterTheFirstShowWriteTheRunLog) {
     AppendRunLogTo("run.log");
     ASSERT_TRUE(WriteFile("empty.table", {}));
     const struct {
@@ -58,10 +59,8 @@ TEST_F(CliExits, EveryExitWritesTheRunLog) {
         int exitCode;
         const char* inLog;
     } cases[] = {
-        {{"auto", "--no-such-option"}, 2, "vexlon-cli: Unknown option 'no-such-option'."},
         {{"auto", "--chip", "LKS32MC999"}, 2, "vexlon-cli: unknown part \"LKS32MC999\""},
         {{"auto", "--chip", kPart, "--file", "missing.hex"}, 2, "\"missing.hex\" was not loaded"},
-        {{"ports", "--serial-table", "empty.table"}, 3, "Hello Vexlon200RNQ User!"},
         {{"blank-check", "--chip", kPart, "--serial-table", "empty.table"},
          3,
          "vexlon-cli: no programmer unit found"},
@@ -78,6 +77,38 @@ TEST_F(CliExits, EveryExitWritesTheRunLog) {
         before = log.size();
     }
     EXPECT_TRUE(ReadText(File("run.log")).startsWith("Tolvar Log File!\r\n"));
+}
+
+// A command line that cannot be used, and the commands that only tell or release, leave no run
+// log, make no log folder and leave the operator's log file alone.
+TEST_F(CliExits, UsageErrorsAndQueriesTouchNoLog) {
+    AppendRunLogTo("run.log");
+    ASSERT_TRUE(WriteFile("empty.table", {}));
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* said;  // on standard error (exit 2) or standard output
+    } cases[] = {
+        {{"--log-dir", "logs", "--bogus", "auto"}, 2, "vexlon-cli: Unknown option 'bogus'."},
+        {{"auto", "--chip", kPart, "--wait-ms", "x", "--log-dir", "logs"}, 2, "(--wait-ms)"},
+        {{"records", "--bogus", "--log-dir", "logs"}, 2, "unknown option --bogus"},
+        {{"ports", "--serial-table", "empty.table", "--log-dir", "logs"}, 3, ""},
+        {{"release", "2", "--log-dir", "logs"}, 0, "Channel 2: released"},
+        {{"parts", "--log-dir", "logs"}, 0, "LKS32MC088R8Tx"},
+        {{"--help", "--log-dir", "logs"}, 0, "Exit codes:"},
+        {{"--version", "--log-dir", "logs"}, 0, "vexlon-cli "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = RunCli(c.args, dir.path());
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE(Has(c.exitCode == 2 ? r.err : r.out, c.said)) << r.out << r.err;
+        EXPECT_FALSE(Has(r.out, "Hello Vexlon200RNQ User!")) << r.out;
+        EXPECT_FALSE(QFile::exists(File("run.log")));
+        EXPECT_FALSE(QFile::exists(File("RNQxLogS")));
+        EXPECT_FALSE(QFile::exists(File("logs")));
+    }
 }
 
 // Logs go to the start folder as the window puts them, or into the folder --log-dir names
