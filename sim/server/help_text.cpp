@@ -34,7 +34,11 @@ Options:
   --report-interval MS
                       in off-line programming, put a part into each unit's socket every MS
                       milliseconds (default 2000; 0: never); each part's run sends its run
-                      reports
+                      reports. Parts go in once the host has started off-line programming
+                      (Start Off-line); a unit that a download restarted waits for that
+  --parts-after-download
+                      put parts into the sockets of units that a download restarted as well,
+                      every --report-interval, without waiting for Start Off-line
   --table PATH        write the serial device table to PATH (default: serial-devices.table in
                       a fresh folder in the temporary directory, $TMPDIR; %TEMP% on Windows)
   --event-log PATH    write one line per request a unit takes to PATH, "unit N REQUEST" with

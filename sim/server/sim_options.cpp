@@ -155,6 +155,8 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
         o.pace = true;
     } else if (arg == "--no-pace") {
         o.pace = false;
+    } else if (arg == "--parts-after-download") {
+        o.partsAfterDownload = true;
     } else if (TakeValue(argc, argv, i, arg, "--units", v)) {
         if (!ReadNumber(v, o.units) || o.units < 1 || o.units > kMaxUnits)
             return "--units must be 1 to 8, got '" + v + "'";

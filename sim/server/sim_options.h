@@ -41,6 +41,9 @@ struct SimOptions {
     std::vector<FaultOption> faults;  // all kinds, in the order given
     // In off-line mode a part is put into each unit's socket this often; 0: never.
     unsigned reportIntervalMs = 2000;
+    // Whether parts go into the sockets of units that a download's restart put off-line too;
+    // otherwise only the host's Start Off-line brings parts.
+    bool partsAfterDownload = false;
     std::string tablePath;     // empty: a file in a fresh temporary folder
     std::string eventLogPath;  // empty: no event log
     // When set, the firmware file made for the simulated units is written there and no unit

@@ -126,13 +126,16 @@ std::string ReadModelFault(const FaultOption& f, FaultPlan& plan) {
 }
 
 // A unit model served by the server. Its clock follows the server's; in off-line mode the
-// operator puts a part (in the chosen chip state) into the socket every interval.
+// operator puts a part (in the chosen chip state) into the socket every interval, once the host
+// has started off-line programming: a unit that a download restarted waits, unless asked not to,
+// so that its runs do not fill the host's log and records with parts nobody asked for.
 class ModelUnit final : public UnitEndpoint {
   public:
     ModelUnit(int number, const SimOptions& o)
         : model_(static_cast<std::uint32_t>(number)),
           chipState_(o.chipState),
-          intervalMs_(o.reportIntervalMs) {
+          intervalMs_(o.reportIntervalMs),
+          partsAfterDownload_(o.partsAfterDownload) {
         model_.transmit = [this](const std::uint8_t* d, std::size_t n) { transmit(d, n); };
         if (!o.eventLogPath.empty()) log_ = std::fopen(o.eventLogPath.c_str(), "a");
         if (log_) {
@@ -157,7 +160,8 @@ class ModelUnit final : public UnitEndpoint {
 
     void Advance(std::uint64_t nowMs) override {
         if (nowMs > model_.NowMs()) model_.Advance(nowMs - model_.NowMs());
-        if (!model_.offline() || intervalMs_ == 0) {
+        const bool asked = !model_.offlineByDownload() || partsAfterDownload_;
+        if (!model_.offline() || !asked || intervalMs_ == 0) {
             nextPartMs_ = kNever;
             return;
         }
@@ -182,6 +186,7 @@ class ModelUnit final : public UnitEndpoint {
     UnitModel model_;
     ChipState chipState_;
     unsigned intervalMs_;
+    bool partsAfterDownload_;
     std::uint64_t nextPartMs_ = kNever;
     std::FILE* log_ = nullptr;  // the event log, when one is kept
 };

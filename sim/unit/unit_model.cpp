@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "protocol/frame_codec.h"
 #include "protocol/packet_crc.h"
@@ -66,6 +67,7 @@ void UnitModel::HandlePacket(const std::uint8_t* p, std::size_t n) {
     if (op == Operation::Unknown && n < kMinReplyLength) return;
     ++requests_;
     ++opCounts_[static_cast<std::size_t>(op)];
+    requestBefore_ = std::exchange(lastRequest_, op);
     if (onRequest) onRequest(op);
     const Effects fx = MatchFaults(op);
     if (fx.noReply) return;

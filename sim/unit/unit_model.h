@@ -4,7 +4,9 @@
 // unit answers every request of the command set (identification, configuration, data blocks,
 // restart, blank check, erase, programming, reads, option bytes, chip ID, read address,
 // firmware blocks) on the chip in its socket, keeps a downloaded job in its own memory and,
-// after a restart, runs that job by itself on demand, telling each stage in run reports.
+// after a restart, runs that job by itself on demand, telling each stage in run reports. The
+// restart that ends a download hands the job over; a restart on its own is the host's Start
+// Off-line.
 //
 // Time is the model's own: it starts at 0 and moves only through Advance(). Replies whose
 // operation takes no simulated time go out at once, from inside Receive(); slow operations,
@@ -75,6 +77,9 @@ class UnitModel {
 
     // True after a restart request, until the next identification.
     bool offline() const { return offline_; }
+    // True while off-line through the restart right after a download's last block, which hands
+    // the job over; false after a restart that followed any other request (Start Off-line).
+    bool offlineByDownload() const { return offlineByDownload_; }
     // One of the unit's own runs, as when the operator puts a part into the socket: a fresh
     // blank chip (or, with freshChip false, the chip as it is) programmed from the job. False
     // when the unit is not in off-line mode, has no job, or is still busy with a run.
@@ -125,6 +130,10 @@ class UnitModel {
     UnitFirmware firmware_;
     OfflineRun run_;
     bool offline_ = false;
+    bool offlineByDownload_ = false;
+    // The request taken before the one being carried out, and that one.
+    Operation requestBefore_ = Operation::Any;
+    Operation lastRequest_ = Operation::Any;
     std::vector<FaultPlan> faults_;
     std::uint32_t requests_ = 0;
     std::array<std::uint32_t, static_cast<std::size_t>(Operation::kCount)> opCounts_{};

@@ -163,6 +163,7 @@ std::size_t UnitModel::ExecuteCommand(Operation op, const std::uint8_t* p) {
             return StatusReply(p, job_.StoreBlock(param, payload));
         case Operation::Restart:
             offline_ = true;
+            offlineByDownload_ = requestBefore_ == Operation::DownloadBlock;
             return 0;
         case Operation::Erase:
             return StatusReply(p, chip_.Erase());

@@ -163,9 +163,11 @@ void WriteSystemLog(Host& host) {
     std::filesystem::create_directory(PathFromUtf8(folder),
                                       ec);  // a failure shows when the file is written
     if (host.log.LineCount() <= kVisibleLinesBeforeSystemLog) return;
-    const std::string path =
-        JoinPath(folder, MakeStampedName(host.clock(), kSystemLogPrefix) + ".log");
-    if (!WriteTextFile(path, WholeLog(host.log), TextWriteMode::Replace)) ReportWriteFailure(host);
+    // Runs ending in the same second, in this program or another, each keep their own log.
+    if (WriteNewTextFile(folder, MakeStampedName(host.clock(), kSystemLogPrefix), ".log",
+                         WholeLog(host.log))
+            .empty())
+        ReportWriteFailure(host);
 }
 
 void WriteCustomerLog(Host& host) {

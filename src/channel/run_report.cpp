@@ -103,13 +103,13 @@ void HandleRunReport(Host& host, int ch) {
 }
 
 bool SaveResultLog(Host& host) {
-    const std::string name = MakeStampedName(host.clock(), "VizIR_") + ".log";
-    const std::string path =
-        JoinPath(host.logFolder.empty() ? host.startDirectory : host.logFolder, name);
+    const std::string folder = host.logFolder.empty() ? host.startDirectory : host.logFolder;
     std::string error;
     const InfoLog& log = host.log;
     const auto whole = [&log](std::FILE* out, std::string* why) { return log.WriteTo(out, why); };
-    if (WriteTextFile(path, whole, TextWriteMode::Replace, &error)) return true;
+    if (!WriteNewTextFile(folder, MakeStampedName(host.clock(), "VizIR_"), ".log", whole, &error)
+             .empty())
+        return true;
     host.dialogs().MessageBox(error, BoxIcon::Error, BoxButtons::Ok);
     return false;
 }

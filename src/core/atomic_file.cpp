@@ -7,12 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#endif
-
 #include "core/file_path.h"
 
 namespace vexlon {
@@ -25,18 +19,6 @@ std::string ErrnoText(int code) {
     return code ? std::generic_category().message(code) : std::string("unknown error");
 }
 
-// Opens a file for writing only when it does not exist yet.
-std::FILE* OpenNew(const std::string& path) {
-#ifdef _WIN32
-    // The C runtime's fopen has no "x" there.
-    const int fd = _wopen(PathFromUtf8(path).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
-    return fd < 0 ? nullptr : _fdopen(fd, "wb");
-#else
-    return std::fopen(path.c_str(), "wbx");
-#endif
-}
-
 // A name beside the file that no other save is using: "x" opens only a file that does not
 // exist yet.
 std::FILE* CreateBeside(const std::string& path, std::string& tempPath) {
@@ -46,7 +28,7 @@ std::FILE* CreateBeside(const std::string& path, std::string& tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = path + ".saving-" + std::to_string(stamp % 1000000007ULL) + "-" +
                    std::to_string(counter++);
-        if (std::FILE* f = OpenNew(tempPath)) return f;
+        if (std::FILE* f = OpenNewFile(tempPath)) return f;
         if (errno != EEXIST) return nullptr;
     }
     return nullptr;

@@ -16,4 +16,9 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // std::fopen for a UTF-8 name; mode as std::fopen takes it ("rb", "wb").
 std::FILE* OpenFile(const std::string& name, const char* mode);
 
+// Creates the file for writing ("wb") only when no file of that name exists: the check and the
+// creation are one step of the file system, so of two writers racing for one name only one
+// gets it. Null with errno EEXIST when the name is taken.
+std::FILE* OpenNewFile(const std::string& name);
+
 }  // namespace vexlon

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "core/atomic_file.h"
 #include "core/file_path.h"
@@ -53,6 +54,39 @@ bool WriteTextFile(const std::string& path, const FileContents& write, TextWrite
         return false;
     }
     return true;
+}
+
+std::string WriteNewTextFile(const std::string& folder, const std::string& stem,
+                             const std::string& extension, const FileContents& write,
+                             std::string* error) {
+    // Far more than the runs of one second on one line; a folder that holds them all is full.
+    constexpr int kMostNames = 10000;
+    for (int n = 1; n <= kMostNames; ++n) {
+        const std::string name = n == 1 ? stem : stem + "-" + std::to_string(n);
+        const std::string path = JoinPath(folder, name + extension);
+        errno = 0;
+        std::FILE* out = OpenNewFile(path);
+        if (!out && errno == EEXIST) continue;
+        if (!out) {
+            SetError(error, "cannot create \"" + path + "\"");
+            return {};
+        }
+        std::string why;
+        const bool written = write(out, &why) && std::fflush(out) == 0;
+        const int writeErrno = errno;
+        const bool closed = std::fclose(out) == 0;
+        if (written && closed) return path;
+        errno = !why.empty() ? 0 : written ? errno : writeErrno;
+        SetError(error, "cannot write \"" + path + "\"" + (why.empty() ? "" : ": " + why));
+        // A part of the log would pass for the whole of it.
+        std::error_code ec;
+        std::filesystem::remove(PathFromUtf8(path), ec);
+        return {};
+    }
+    errno = EEXIST;
+    SetError(error,
+             "cannot create \"" + JoinPath(folder, stem + extension) + "\" under a new name");
+    return {};
 }
 
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std::string* error) {

@@ -20,6 +20,14 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
 bool WriteTextFile(const std::string& path, const FileContents& write, TextWriteMode mode,
                    std::string* error = nullptr);
 
+// Writes a file that no other file or writer has: folder/stem + extension, or, when that name is
+// taken, folder/stem-2 + extension, -3 and so on. Each name is taken by creating it exclusively,
+// so that two programs ending in the same second never write into one file. Returns the path
+// written; empty, with the reason in error, when no file could be written (and none is left).
+std::string WriteNewTextFile(const std::string& folder, const std::string& stem,
+                             const std::string& extension, const FileContents& write,
+                             std::string* error = nullptr);
+
 // Reads the lines of a text file; a line end is LF with an optional CR before it. Returns false
 // when the file cannot be opened or read.
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,

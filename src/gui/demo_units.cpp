@@ -6,6 +6,13 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 namespace vexlon::gui {
 
 QString FindSimulator() {
@@ -32,6 +39,15 @@ QString DemoUnits::Start(int units, QString& error, const QStringList& extraArgu
     }
     const QString table = dir_.filePath("serial.table");
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+    // A window that is killed, or crashes, runs no destructor: the simulator is then told by
+    // the system, and stops as on Ctrl+C. It may have died before the request took hold.
+    const pid_t window = ::getpid();
+    process_.setChildProcessModifier([window] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != window) ::_exit(1);
+    });
+#endif
     process_.start(simulator, QStringList{"--units", QString::number(units), "--table", table} +
                                   extraArguments);
     if (!process_.waitForStarted(3000)) {

@@ -1,5 +1,6 @@
 // Simulated programmer units for trying the program without hardware: starts vexlon-sim with
-// eight units and points the device list at its serial device table.
+// eight units and points the device list at its serial device table. The simulator ends with
+// the window, however the window ends.
 #pragma once
 
 #include <QProcess>

@@ -1,5 +1,6 @@
 // The window program. With --demo it starts eight simulated programmer units first, in a
-// demonstration folder that holds a firmware file those units take.
+// demonstration folder that holds a firmware file those units take. A shut-down or a logout
+// (SIGTERM, SIGHUP) closes it as Exit does.
 #include <QApplication>
 #include <QMessageBox>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include "gui/application_title.h"
 #include "gui/demo_folder.h"
 #include "gui/demo_units.h"
+#include "gui/end_signals.h"
 #include "gui/gui_dialogs.h"
 #include "gui/hold_setting_store.h"
 #include "gui/main_window.h"
@@ -17,6 +19,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     vexlon::gui::SetApplicationTitle();
+    // Watched from the start: a signal that comes while the window is being made is taken up
+    // once the window runs.
+    vexlon::gui::EndSignals endSignals;
 
     std::vector<std::string> args;
     bool demo = false;
@@ -50,6 +55,11 @@ int main(int argc, char** argv) {
     vexlon::gui::RestoreHoldSetting(*host);
 
     vexlon::gui::MainWindow window(*host, args);
+    endSignals.onEnd = [&window] {
+        window.Exit();
+        // A window of its own that is still open must not keep the program.
+        QCoreApplication::quit();
+    };
     vexlon::gui::ShowWithDialogs(window, dialogs);
     return app.exec();
 }

@@ -42,6 +42,8 @@ class MainWindow : public QMainWindow {
     void SyncLive();
     // Runs a core handler, then renders its effects.
     void Run(const std::function<void(Host&)>& handler);
+    // Exit, as the tool button and the menu item do it: the ports closed, then the window.
+    void Exit();
 
     Host& host() { return host_; }
     // The first show has run (the window was shown once).

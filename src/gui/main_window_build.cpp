@@ -91,15 +91,17 @@ void MainWindow::BuildToolBar() {
         b->setVisible(entry.visible);
         if (entry.visible) x += b->width() + 2;
         if (std::string(entry.name) == "SpdBtnExit") {
-            connect(b, &QToolButton::clicked, this, [this] {
-                SpdBtnExitClick(host_);
-                close();
-            });
+            connect(b, &QToolButton::clicked, this, [this] { Exit(); });
         } else {
             auto handler = entry.handler;
             connect(b, &QToolButton::clicked, this, [this, handler] { Run(handler); });
         }
     }
+}
+
+void MainWindow::Exit() {
+    SpdBtnExitClick(host_);
+    close();
 }
 
 QAction* MainWindow::AddMenuAction(QMenu* menu, const char* objectName, const QString& text,
@@ -140,10 +142,7 @@ void MainWindow::BuildMenus() {
     auto* exit = file->addAction("E&xit");
     exit->setObjectName("Exit1");
     exit->setShortcut(QKeySequence("Ctrl+X"));
-    connect(exit, &QAction::triggered, this, [this] {
-        SpdBtnExitClick(host_);
-        close();
-    });
+    connect(exit, &QAction::triggered, this, [this] { Exit(); });
 
     QMenu* command = bar->addMenu("&Command");
     command->setObjectName("Command1");

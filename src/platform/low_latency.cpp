@@ -1,5 +1,7 @@
 #include "platform/low_latency.h"
 
+#include <algorithm>
+
 #ifdef __linux__
 #include <linux/serial.h>
 
@@ -7,6 +9,50 @@
 #endif
 
 namespace vexlon {
+
+std::string DeviceManagerAdvice(const std::vector<LongLatencyTimer>& timers) {
+    if (timers.empty()) return {};
+    const char* setting =
+        " in Device Manager: the port's Properties, Port Settings, Advanced, "
+        "Latency Timer.";
+    if (timers.size() == 1)
+        return timers[0].port + ": the USB serial adapter's latency timer is " +
+               std::to_string(timers[0].ms) + " ms, which every reply waits for. Set it to 1 ms" +
+               setting;
+    std::string ports;
+    for (const LongLatencyTimer& t : timers)
+        ports += (ports.empty() ? "" : ", ") + t.port + " (" + std::to_string(t.ms) + " ms)";
+    return ports +
+           ": the USB serial adapters' latency timers are longer than 1 ms, which every reply "
+           "waits for. Set each to 1 ms" +
+           setting;
+}
+
+RunLatencyAdvice::RunLatencyAdvice(TimerOf timerOf) : timerOf_(std::move(timerOf)) {
+#ifdef _WIN32
+    if (!timerOf_) timerOf_ = [](const std::string& port) { return RegistryLatencyTimerMs(port); };
+#endif
+}
+
+std::string RunLatencyAdvice::Opened(const std::string& portName) {
+    if (given_ || !timerOf_) return {};
+    const int ms = timerOf_(portName);
+    if (ms <= 1) return {};
+    given_ = true;
+    // The ports of the run open one after another: the advice names them all at the first.
+    std::vector<std::string> ports = runPorts_ ? runPorts_() : std::vector<std::string>{};
+    if (std::find(ports.begin(), ports.end(), portName) == ports.end())
+        ports.insert(ports.begin(), portName);
+    std::vector<LongLatencyTimer> timers;
+    for (const std::string& port : ports) {
+        const bool named =
+            std::any_of(timers.begin(), timers.end(),
+                        [&port](const LongLatencyTimer& t) { return t.port == port; });
+        const int timer = port == portName ? ms : timerOf_(port);
+        if (!named && timer > 1) timers.push_back({port, timer});
+    }
+    return DeviceManagerAdvice(timers);
+}
 
 #ifdef __linux__
 
@@ -78,7 +124,7 @@ void AdapterLatency::Closing() {}
 
 #endif
 
-#ifndef _WIN32
+#ifdef __linux__
 std::string AdapterLatency::Advise(const std::string& text) {
     if (advised_) return {};
     advised_ = true;

@@ -13,8 +13,6 @@ namespace vexlon {
 
 namespace {
 
-constexpr const wchar_t* kFtdiBus = L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS";
-
 std::wstring Wide(const std::string& text) {
     std::wstring out;
     for (const char c : text)
@@ -29,13 +27,16 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
     return true;
 }
 
-// The LatencyTimer of the FTDI device whose PortName is the port's; -1 when none is found.
+}  // namespace
+
 // Each device is a key VID_xxxx+PID_xxxx+serial with instance keys below it.
-int RegistryLatencyTimerMs(const std::string& portName) {
+int RegistryLatencyTimerMs(const std::string& portName, RegistryRoot root,
+                           const std::wstring& busKey) {
     std::wstring port = Wide(portName);
     if (port.rfind(L"\\\\.\\", 0) == 0) port.erase(0, 4);
     HKEY bus = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFtdiBus, 0, KEY_READ, &bus) != ERROR_SUCCESS) return -1;
+    const HKEY top = root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    if (RegOpenKeyExW(top, busKey.c_str(), 0, KEY_READ, &bus) != ERROR_SUCCESS) return -1;
     int found = -1;
     wchar_t device[256];
     for (DWORD i = 0; found < 0; ++i) {
@@ -64,26 +65,14 @@ int RegistryLatencyTimerMs(const std::string& portName) {
     return found;
 }
 
-}  // namespace
-
 AdapterLatency::AdapterLatency() = default;
 AdapterLatency::~AdapterLatency() = default;
 
 std::string AdapterLatency::Opened(const std::string& portName, std::intptr_t) {
-    const int ms = RegistryLatencyTimerMs(portName);
-    if (ms <= 1) return {};
-    return Advise(portName + ": the USB serial adapter's latency timer is " + std::to_string(ms) +
-                  " ms, which every reply waits for. Set it to 1 ms in Device Manager: the "
-                  "port's Properties, Port Settings, Advanced, Latency Timer.");
+    return runAdvice_->Opened(portName);
 }
 
 void AdapterLatency::Closing() {}
-
-std::string AdapterLatency::Advise(const std::string& text) {
-    if (advised_) return {};
-    advised_ = true;
-    return text;
-}
 
 }  // namespace vexlon
 

@@ -1,9 +1,7 @@
 #include "platform/qt_clock.h"
 
-#include <QDate>
 #include <QEventLoop>
 #include <QLocale>
-#include <QTime>
 #include <QTimer>
 #include <chrono>
 
@@ -19,14 +17,22 @@ QString LongTimeFormat(const QString& localeLongFormat) {
     return out.simplified();
 }
 
-std::string QtClock::LongTime() {
+std::string LongTimeText(const QTime& time) {
     const QLocale locale = QLocale::system();
     const QString format = LongTimeFormat(locale.timeFormat(QLocale::LongFormat));
-    return locale.toString(QTime::currentTime(), format).toStdString();
+    return locale.toString(time, format).toStdString();
+}
+
+std::string ShortDateText(const QDate& date) {
+    return QLocale::system().toString(date, QLocale::ShortFormat).toStdString();
+}
+
+std::string QtClock::LongTime() {
+    return LongTimeText(QTime::currentTime());
 }
 
 std::string QtClock::ShortDate() {
-    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+    return ShortDateText(QDate::currentDate());
 }
 
 std::uint64_t QtClock::Milliseconds() {

@@ -1,5 +1,7 @@
 #include "platform/qt_platform.h"
 
+#include <memory>
+
 #include "channel/transport.h"
 
 namespace vexlon {
@@ -13,6 +15,8 @@ Platform QtPlatform::For(Random& random, Dialogs& dialogs) {
 
 void ConnectPorts(std::array<QtSerialPort, kMaxChannels>& ports, Host& host,
                   const std::function<void(const std::string&)>& diagnostic) {
+    auto advice = std::make_shared<RunLatencyAdvice>();
+    advice->SetRunPorts([&host] { return host.form.ComboBoxCOM.items; });
     for (int ch = 1; ch <= kMaxChannels; ++ch) {
         QtSerialPort::Events e;
         e.received = [&host, ch](const std::uint8_t* data, std::size_t count) {
@@ -23,6 +27,7 @@ void ConnectPorts(std::array<QtSerialPort, kMaxChannels>& ports, Host& host,
         e.diagnostic = diagnostic;
         e.information = [&host](const std::string& text) { host.log.AddInfoLine(text); };
         ports[static_cast<std::size_t>(ch - 1)].SetEvents(std::move(e));
+        ports[static_cast<std::size_t>(ch - 1)].ShareLatencyAdvice(advice);
     }
 }
 

@@ -24,7 +24,8 @@ struct QtPlatform {
 
 // Sends received bytes, receive errors and hang-ups of port n to channel n + 1 of the host, a
 // device's refusal of a line setting and the ports' advice to the host's information log, and
-// their diagnostics to the given sink (none: dropped).
+// their diagnostics to the given sink (none: dropped). The ports share one latency advice, which
+// names the ports of the units found.
 void ConnectPorts(std::array<QtSerialPort, kMaxChannels>& ports, Host& host,
                   const std::function<void(const std::string&)>& diagnostic = {});
 

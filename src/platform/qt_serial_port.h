@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class QtSerialPort final : public QObject, public SerialPort {
     ~QtSerialPort() override;
 
     void SetEvents(Events events) { events_ = std::move(events); }
+    // The latency advice of the run, shared with the program's other ports.
+    void ShareLatencyAdvice(std::shared_ptr<RunLatencyAdvice> advice) {
+        latency_.ShareRunAdvice(std::move(advice));
+    }
     // With false, a pseudo-terminal is held to every line setting like a serial device.
     void SetPseudoTerminalTolerance(bool tolerate) { ptyTolerance_ = tolerate; }
     const Events& GetEvents() const { return events_; }

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <algorithm>
+#include <memory>
 
 namespace vexlon::test {
 
@@ -53,6 +56,25 @@ CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs) {
     r.out = p.readAllStandardOutput().toStdString();
     r.json = LastLineAsJson(r.out);
     return r;
+}
+
+std::vector<CliRun> RunClisTogether(const std::vector<QStringList>& args, const QString& folder,
+                                    int deadlineMs) {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList& a : args) {
+        processes.push_back(std::make_unique<QProcess>());
+        Start(*processes.back(), a, folder);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<CliRun> runs(processes.size());
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        const int left = std::max<int>(0, deadlineMs - static_cast<int>(clock.elapsed()));
+        Wait(*processes[i], left, runs[i]);
+        runs[i].out = processes[i]->readAllStandardOutput().toStdString();
+        runs[i].json = LastLineAsJson(runs[i].out);
+    }
+    return runs;
 }
 
 CliRun RunCliWithoutReader(const QStringList& args, const QString& folder, int deadlineMs) {

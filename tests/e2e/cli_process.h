@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 namespace vexlon::test {
 
@@ -20,6 +21,10 @@ struct CliRun {
 };
 
 CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs = 20000);
+// One process for each argument list, all started before the first is waited for, in the same
+// folder.
+std::vector<CliRun> RunClisTogether(const std::vector<QStringList>& args, const QString& folder,
+                                    int deadlineMs = 20000);
 // The same with standard output on a pipe whose reader has gone before the program starts, as
 // `vexlon-cli ... | head` leaves it: every write to it fails. out and json stay empty.
 CliRun RunCliWithoutReader(const QStringList& args, const QString& folder, int deadlineMs = 20000);

@@ -179,6 +179,24 @@ TEST_F(Cli, PortsNamesEveryPortOnce) {
             << r.out;
 }
 
+// A download's restart hands the job to the units, which then wait for the host's Start
+// Off-line: no part goes into their sockets by itself, however short the interval.
+TEST_F(Cli, UnitsADownloadRestartedRunNoPartsByThemselves) {
+    StartSim({"--units", "2", "--report-interval", "1"});
+    const QString image = WriteImage("image.hex");
+    ASSERT_FALSE(image.isEmpty());
+    const CliRun download = Run({"download", "--chip", kPart, "--file", image, "--no-records"});
+    ASSERT_TRUE(download.finished) << download.err;
+    ASSERT_EQ(download.exitCode, 0) << download.err;
+    // An off-line run would have programmed the chip in the socket.
+    const CliRun check = Run({"blank-check", "--chip", kPart, "--no-records", "--json"});
+    ASSERT_TRUE(check.finished) << check.err;
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    for (int unit = 1; unit <= 2; ++unit)
+        EXPECT_EQ(ChannelByDevice(check.json, Device(unit))["result"].toString(), "ok")
+            << check.out;
+}
+
 TEST_F(Cli, NoUnitsExitsThree) {
     QFile table(File("empty.table"));
     ASSERT_TRUE(table.open(QIODevice::WriteOnly));

@@ -41,8 +41,8 @@ TEST(SimUnheard, ReportsThatNoHostReadsAreDropped) {
     std::vector<std::uint8_t> image(0x10000, 0x5A);
     const QString hex = dir.filePath("image.hex");
     ASSERT_TRUE(SavInOffstBinaryToHexFileRT(hex.toStdString(), image.data(), 0, 0, 0xFFFF));
-    // A part is put into the socket every 100 ms once the unit runs by itself.
-    SimProcess sim({"--units", "1", "--report-interval", "100"});
+    // A part is put into the socket every 100 ms once the download has restarted the unit.
+    SimProcess sim({"--units", "1", "--report-interval", "100", "--parts-after-download"});
     ASSERT_TRUE(sim.Ready());
     const CliRun r = RunCli({"download", "--chip", "LKS32MC088R8Tx", "--file", hex, "--data-area",
                              "off", "--serial-table", QString::fromStdString(sim.TablePath())},

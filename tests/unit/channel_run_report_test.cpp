@@ -202,6 +202,19 @@ TEST_F(ResultLogs, LinesBeyondMemoryStillReachEveryResultLog) {
     EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
+// A result log never replaces one of the same second, another program's included.
+TEST_F(ResultLogs, ResultLogsOfOneSecondEachKeepTheirOwnFile) {
+    test::WriteFileBytes(LogFile().string(), "another program's results\r\n");
+    const auto stem = (dir / "VizIR_2024_7_5_09_30_15").string();
+    for (const char* suffix : {"-2", "-3"}) {
+        for (int i = 0; i < 2000; ++i)
+            Result(1 + i % 8, 0x06);
+        EXPECT_EQ(LinesIn(stem + suffix + ".log"), h.log.NewestLines().size()) << suffix;
+    }
+    EXPECT_EQ(test::ReadFileBytes(LogFile().string()), "another program's results\r\n");
+    EXPECT_TRUE(f.dialogs.boxes.empty());
+}
+
 TEST_F(ResultLogs, UnwritableLogIsToldAndTheGaugeLeftAsItWas) {
     h.startDirectory = (dir / "missing" / "folder").string();
     h.ch.ResultsSinceSave = 1999;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/log_files.h"
 #include "host_fixture.h"
@@ -170,6 +173,27 @@ TEST_F(LogFiles, SystemRunLogNameIsStamped) {
     FillLog(7);
     WriteSystemLog(f.h());
     EXPECT_TRUE(std::filesystem::exists(dir / "RNQxLogS/RNQx_2021_3_12_9_07_05.log"));
+}
+
+// Runs that end in the same second, in this program or another, each keep their own log: a taken
+// name gets "-2", "-3" ... before the extension, and no file is ever replaced.
+TEST_F(LogFiles, SystemRunLogsOfOneSecondEachKeepTheirOwnFile) {
+    std::filesystem::create_directory(dir / "RNQxLogS");
+    const std::string stem = dir / "RNQxLogS/RNQx_2024_7_5_09_30_15";
+    test::WriteFileBytes(stem + "-2.log", "another program's run\r\n");
+    std::vector<std::pair<std::string, std::string>> written;
+    for (const char* suffix : {"", "-3", "-4"}) {
+        FillLog(7);
+        WriteRunLog(f.h());
+        std::string whole;
+        for (const auto& line : f.host->log.NewestLines())
+            whole += line + "\r\n";
+        written.emplace_back(stem + suffix + ".log", whole);
+    }
+    for (const auto& [path, whole] : written)
+        EXPECT_EQ(test::ReadFileBytes(path), whole) << path;
+    EXPECT_EQ(test::ReadFileBytes(stem + "-2.log"), "another program's run\r\n");
+    EXPECT_TRUE(f.dialogs.boxes.empty());
 }
 
 TEST_F(LogFiles, SystemRunLogFailureIsReported) {

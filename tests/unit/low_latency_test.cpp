@@ -1,8 +1,13 @@
 // The low-latency request to a USB serial adapter's driver, over a fake descriptor layer that
-// keeps one serial_struct per descriptor and can refuse the set call.
+// keeps one serial_struct per descriptor and can refuse the set call; and the advice of a run
+// whose adapters' timers the operator must set (Windows).
 #include "platform/low_latency.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 #ifdef __linux__
 #include <linux/serial.h>
@@ -141,3 +146,45 @@ TEST_F(LowLatency, ARefusalIsSilentWhenTheTimerIsAlreadyShort) {
 }  // namespace vexlon::test
 
 #endif
+
+namespace vexlon::test {
+namespace {
+
+// The run's ports open one after another; the first that opens with a long timer writes the
+// run's one line, which names every port of the run whose timer is long, the others' as well.
+TEST(RunLatencyAdvice, OneLineForTheRunNamingEveryPortWithALongTimer) {
+    const std::map<std::string, int> timers = {
+        {"COM3", 16}, {"COM4", 1}, {"COM5", -1}, {"COM6", 8}};
+    RunLatencyAdvice advice([&timers](const std::string& port) {
+        const auto found = timers.find(port);
+        return found == timers.end() ? -1 : found->second;
+    });
+    const std::vector<std::string> runPorts = {"COM3", "COM4", "COM5", "COM6"};
+    advice.SetRunPorts([&runPorts] { return runPorts; });
+    EXPECT_EQ(advice.Opened("COM4"), "");
+    EXPECT_EQ(advice.Opened("COM5"), "");
+    EXPECT_EQ(advice.Opened("COM6"), DeviceManagerAdvice({{"COM3", 16}, {"COM6", 8}}));
+    for (const std::string& port : runPorts)
+        EXPECT_EQ(advice.Opened(port), "") << port;
+}
+
+TEST(RunLatencyAdvice, TheLineNamesEachPortWithItsTimerAndWhereToSetIt) {
+    const std::vector<std::vector<LongLatencyTimer>> cases = {
+        {{"COM5", 16}},
+        {{"COM5", 16}, {"COM12", 8}, {"COM13", 16}},
+    };
+    for (const auto& timers : cases) {
+        const std::string line = DeviceManagerAdvice(timers);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        for (const LongLatencyTimer& t : timers) {
+            EXPECT_NE(line.find(t.port), std::string::npos) << line;
+            EXPECT_NE(line.find(std::to_string(t.ms) + " ms"), std::string::npos) << line;
+        }
+        EXPECT_NE(line.find("1 ms in Device Manager"), std::string::npos) << line;
+        EXPECT_NE(line.find("Latency Timer"), std::string::npos) << line;
+    }
+    EXPECT_EQ(DeviceManagerAdvice({}), "");
+}
+
+}  // namespace
+}  // namespace vexlon::test

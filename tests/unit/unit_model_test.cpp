@@ -353,6 +353,24 @@ TEST_F(OfflineRuns, OnlyAfterARestart) {
     EXPECT_FALSE(unit.offline());
 }
 
+// The restart right after a download's last block hands the job over; a restart after any other
+// request, another restart included, is the host's Start Off-line.
+TEST_F(OfflineRuns, TheDownloadsRestartIsToldFromStartOffline) {
+    Ask([](Host& x) { SendRestart(x, 1); });
+    EXPECT_TRUE(unit.offline());
+    EXPECT_TRUE(unit.offlineByDownload());
+    Ask([](Host& x) { SendRestart(x, 1); });
+    EXPECT_TRUE(unit.offline());
+    EXPECT_FALSE(unit.offlineByDownload());
+
+    Feed(Bytes(std::begin(kSyncFrame), std::end(kSyncFrame)));
+    BlankCheck();
+    Replies();
+    Ask([](Host& x) { SendRestart(x, 1); });
+    EXPECT_TRUE(unit.offline());
+    EXPECT_FALSE(unit.offlineByDownload());
+}
+
 TEST_F(OfflineRuns, ChipInTheSocketAndForcedResult) {
     Ask([](Host& x) { SendRestart(x, 1); });
     unit.chip().Insert(ChipState::ReadProtected);
