@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "channel/dispatch.h"
-#include "cli/cli_interrupt.h"
 #include "host/host.h"
+#include "platform/signal_wake.h"
 
 namespace vexlon::cli {
 
@@ -34,7 +34,8 @@ void WatchPorts(std::array<QtSerialPort, kMaxChannels>& ports, std::function<voi
 
 }  // namespace
 
-Pump::Pump(Host& host, std::array<QtSerialPort, kMaxChannels>& ports, Interruption& interruption)
+Pump::Pump(Host& host, std::array<QtSerialPort, kMaxChannels>& ports,
+           platform::SignalWake& interruption)
     : host_(host), interruption_(interruption) {
     WatchPorts(ports, afterPortEvent_);
 }

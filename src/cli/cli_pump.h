@@ -11,21 +11,23 @@
 
 namespace vexlon {
 struct Host;
+namespace platform {
+class SignalWake;
 }
+}  // namespace vexlon
 
 namespace vexlon::cli {
 
-class Interruption;
-
 class Pump {
   public:
-    Pump(Host& host, std::array<QtSerialPort, kMaxChannels>& ports, Interruption& interruption);
+    Pump(Host& host, std::array<QtSerialPort, kMaxChannels>& ports,
+         platform::SignalWake& interruption);
 
     // Runs until done(), an interrupting signal, or limitMs (negative: no limit) have passed.
     // done() is asked after every tick and every port event: the end of a run is seen when its
     // last reply has been handled, not up to a tick later.
     void Until(const std::function<bool()>& done, qint64 limitMs);
-    // While on, a second signal is caught rather than ending the program (see Interruption).
+    // While on, a second signal is caught rather than ending the program (see SignalWake).
     void CatchSecondSignal(bool on);
     // Runs until done() or a caught second signal, through the first one.
     void UntilSecondSignal(const std::function<bool()>& done);
@@ -41,7 +43,7 @@ class Pump {
     void Loop(const std::function<bool()>& done, const std::function<bool()>& stop, qint64 limitMs);
 
     Host& host_;
-    Interruption& interruption_;
+    platform::SignalWake& interruption_;
     std::function<void()> afterPortEvent_;
 };
 

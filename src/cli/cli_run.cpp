@@ -13,7 +13,6 @@
 #include "cli/cli_dialogs.h"
 #include "cli/cli_exit_code.h"
 #include "cli/cli_hold.h"
-#include "cli/cli_interrupt.h"
 #include "cli/cli_job.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
@@ -25,6 +24,7 @@
 #include "core/file_path.h"
 #include "host/host.h"
 #include "platform/qt_platform.h"
+#include "platform/signal_wake.h"
 #include "protocol/firmware.h"
 
 namespace vexlon::cli {
@@ -39,7 +39,7 @@ std::unique_ptr<Host> ConnectedHost(QtPlatform& platform, Random& random, Dialog
 
 // Everything one run holds, from the first show of the job to its shut-down.
 struct RunState {
-    RunState(const CliOptions& o, Interruption& interruption)
+    RunState(const CliOptions& o, platform::SignalWake& interruption)
         : random(static_cast<std::uint64_t>(
               std::chrono::steady_clock::now().time_since_epoch().count())),
           host(Prepared(o, platform, random, dialogs)),
@@ -212,7 +212,10 @@ int RunCli(const std::vector<std::string>& args) {
         }
         return RunWithoutFirstShow(o);
     }
-    Interruption interruption;
+    // SIGINT, SIGTERM and SIGHUP end a run in order: the run marks its unfinished channels,
+    // closes the ports through their normal close path and writes the run log before it exits
+    // 128 + the signal. A terminal that goes away ends a run as an operator's Ctrl+C does.
+    platform::SignalWake interruption(platform::SignalWake::Watch::RunEnd);
     RunState s(o, interruption);
     RunReport report;
     report.command = o.command;

@@ -9,19 +9,20 @@
 #include "gui/application_title.h"
 #include "gui/demo_folder.h"
 #include "gui/demo_units.h"
-#include "gui/end_signals.h"
 #include "gui/gui_dialogs.h"
 #include "gui/hold_setting_store.h"
 #include "gui/main_window.h"
 #include "gui/window_start.h"
 #include "platform/qt_platform.h"
+#include "platform/signal_wake.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     vexlon::gui::SetApplicationTitle();
-    // Watched from the start: a signal that comes while the window is being made is taken up
-    // once the window runs.
-    vexlon::gui::EndSignals endSignals;
+    // A shut-down (SIGTERM) or a logout (SIGHUP) closes the window as Exit does, so that the
+    // ports are closed, the run log written and the records closed. Watched from the start: a
+    // signal that comes while the window is being made is taken up once the window runs.
+    vexlon::platform::SignalWake endSignals(vexlon::platform::SignalWake::Watch::SessionEnd);
 
     std::vector<std::string> args;
     bool demo = false;
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     vexlon::gui::RestoreHoldSetting(*host);
 
     vexlon::gui::MainWindow window(*host, args);
-    endSignals.onEnd = [&window] {
+    endSignals.onSignal = [&window] {
         window.Exit();
         // A window of its own that is still open must not keep the program.
         QCoreApplication::quit();

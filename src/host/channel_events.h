@@ -77,7 +77,6 @@ class ChannelEvents {
 
     void Subscribe(Slot slot, Subscriber subscriber) { slots_[slot] = std::move(subscriber); }
     void Unsubscribe(Slot slot) { slots_[slot] = nullptr; }
-    bool Subscribed(Slot slot) const { return static_cast<bool>(slots_[slot]); }
     // Events published by subscribers beyond what one step can hold; none in a sound core.
     std::size_t Dropped() const { return dropped_; }
 

@@ -1,15 +1,19 @@
-#include "cli/cli_interrupt.h"
+#include "platform/signal_wake.h"
 
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
 
-namespace vexlon::cli {
+namespace vexlon::platform {
+
+#ifdef Q_OS_UNIX
 
 namespace {
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // A signal handler can reach nothing but these: the signals' numbers, whether a second one is
 // awaited, and the write end of the pair that wakes the event loop.
@@ -34,8 +38,6 @@ extern "C" void NoteSignal(int signal) {
         Wake();
         return;
     }
-    // Another signal while the run is ending (a port that will not close, say) ends the
-    // program at once, as without a handler.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -50,24 +52,28 @@ void Handle(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-Interruption::Interruption() {
+SignalWake::SignalWake(Watch watch) {
     gSignal = 0;
     gSecondSignal = 0;
     gCatchSecond = 0;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gWake) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(gWake[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         char bytes[16];
         while (::read(gWake[0], bytes, sizeof bytes) > 0) {
         }
+        if (onSignal) onSignal();
     });
-    for (int signal : kSignals)
-        Handle(signal, NoteSignal);
+    if (watch == Watch::RunEnd) signals_[count_++] = SIGINT;
+    signals_[count_++] = SIGTERM;
+    signals_[count_++] = SIGHUP;
+    for (int i = 0; i < count_; ++i)
+        Handle(signals_[i], NoteSignal);
 }
 
-Interruption::~Interruption() {
-    for (int signal : kSignals)
-        Handle(signal, SIG_DFL);
+SignalWake::~SignalWake() {
+    for (int i = 0; i < count_; ++i)
+        Handle(signals_[i], SIG_DFL);
     notifier_.reset();
     for (int& fd : gWake) {
         if (fd >= 0) ::close(fd);
@@ -75,16 +81,30 @@ Interruption::~Interruption() {
     }
 }
 
-int Interruption::Signal() const {
+int SignalWake::Signal() const {
     return gSignal;
 }
 
-void Interruption::CatchSecondSignal(bool on) {
+void SignalWake::CatchSecondSignal(bool on) {
     gCatchSecond = on ? 1 : 0;
 }
 
-int Interruption::SecondSignal() const {
+int SignalWake::SecondSignal() const {
     return gSecondSignal;
 }
 
-}  // namespace vexlon::cli
+#else
+
+SignalWake::SignalWake(Watch) {}
+SignalWake::~SignalWake() = default;
+int SignalWake::Signal() const {
+    return 0;
+}
+void SignalWake::CatchSecondSignal(bool) {}
+int SignalWake::SecondSignal() const {
+    return 0;
+}
+
+#endif
+
+}  // namespace vexlon::platform
