@@ -17,8 +17,6 @@ namespace vexlon {
 
 namespace {
 
-constexpr const char* kDevicePrefix = "\\Device\\VCP";
-
 // Makes room in a full receive buffer that holds no complete frame: what lies before the
 // newest 0xC0 can no longer belong to a frame. With no 0xC0, or only the one at the start of a
 // frame already longer than any valid frame, nothing can.
@@ -166,9 +164,21 @@ void SendSync(Host& host, int ch) {
     host.Port(ch).Write(kSyncFrame, sizeof kSyncFrame);
 }
 
+namespace {
+
+std::string ClaimUnits(Host& host) {
+    return host.claimUnits ? host.claimUnits() : std::string();
+}
+
+}  // namespace
+
 void EnumeratePorts(Host& host) {
     auto& list = host.form.ComboBoxCOM;
-    for (const SerialDevice& d : host.platform.devices.List()) {
+    // Even a test-open could take a port from under the program that owns the units, in the
+    // moment between its closing and its opening the port again in a search of its own.
+    const bool ours = ClaimUnits(host).empty();
+    for (const SerialDevice& d :
+         ours ? host.platform.devices.List() : std::vector<SerialDevice>{}) {
         if (d.deviceName.rfind(kDevicePrefix, 0) != 0) continue;
         const PortAccess access = host.platform.devices.Probe(d.portName);
         if (access == PortAccess::Usable) list.AddSorted(d.portName);
@@ -181,6 +191,11 @@ void EnumeratePorts(Host& host) {
 }
 
 void DiscoverDevices(Host& host) {
+    if (const std::string refusal = ClaimUnits(host); !refusal.empty()) {
+        host.log.AddInfoLine(refusal);
+        host.dialogs().MessageBox(refusal, BoxIcon::Warning, BoxButtons::Ok);
+        return;
+    }
     auto& list = host.form.ComboBoxCOM;
     list.Clear();
     for (int n = 1; n <= host.ch.ChannelCount; ++n) {

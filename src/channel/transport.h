@@ -11,6 +11,9 @@ namespace vexlon {
 inline constexpr const char* kNoPermissionLine =
     "Port %s (%s) cannot be opened: no permission to use it";
 
+// The device names of the units' ports; the search asks no other port.
+inline constexpr const char* kDevicePrefix = "\\Device\\VCP";
+
 struct Host;
 
 // Receive-data event of channel ch: collects the bytes, cuts every complete frame and hands it
@@ -28,9 +31,11 @@ void IdentifyReply(Host& host, int ch);
 void SendSync(Host& host, int ch);
 
 // Adds every usable port to the port list and sets its display text.
-// Ports the user may not open are named in an information line each time.
+// Ports the user may not open are named in an information line each time. Lists none while
+// another program holds the units (Host::claimUnits).
 void EnumeratePorts(Host& host);
 // The device search: closes, lists, opens and syncs the ports of channels 1 .. ChannelCount.
+// While another program holds the units it touches no port and says why in a line and a box.
 void DiscoverDevices(Host& host);
 
 // Writes a packet of the given length from the channel's packet buffer as a frame.

@@ -58,6 +58,7 @@ struct CountOption {
 const CountOption kCountOptions[] = {
     {"listen", &CliOptions::listenSeconds},
     {"wait-ms", &CliOptions::waitMs},
+    {"wait-units", &CliOptions::waitUnitsSeconds},
 };
 
 // Arguments go through the parser as Latin-1, byte for byte: a path or a name that is not valid
@@ -377,6 +378,10 @@ Devices:
                         environment variable VEXLON_SERIAL_TABLE (either one that cannot be
                         read: exit 2)
   --wait-ms MS          time to wait for the units to identify (default 3000)
+  --wait-units SECONDS  while another program (a window, another vexlon-cli) has the units
+                        of this device list or table, wait up to SECONDS for them; without
+                        it the run is refused at once with exit code 3, naming that
+                        program's PID, command and start time
   --expect-units N      the number of units that must answer (1..8): with fewer, nothing
                         is run, the ports that did not answer are named, and the exit code
                         is 3. Without it a run goes on with the units that answered, and an
@@ -419,7 +424,8 @@ Exit codes:
      output file that cannot be written or whose extension --file would not read, a
      --serial-table or VEXLON_SERIAL_TABLE that cannot be read, a setting the window's
      field cannot hold or given no value, a project whose settings cannot all be restored)
-  3  no programmer unit found, or fewer than --expect-units answered
+  3  no programmer unit found, or fewer than --expect-units answered, or another program
+     has the units (see --wait-units)
   4  a gate refused the command (no part chosen, no image loaded)
   5  --records-required and a production record could not be kept
   6  no started channel failed, but at least one channel is held and was passed over

@@ -40,7 +40,8 @@ struct CliOptions {
     std::string saveProject;
     std::string serialTable;
     int waitMs = 3000;
-    int expectUnits = 0;  // --expect-units N (1 .. 8); 0: any number of units will do
+    int waitUnitsSeconds = 0;  // --wait-units: how long to wait while another program has the units
+    int expectUnits = 0;       // --expect-units N (1 .. 8); 0: any number of units will do
     bool json = false;
     std::string out;
     std::optional<std::string> start;

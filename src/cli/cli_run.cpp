@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/startup.h"
+#include "app/station_lock.h"
 #include "channel/firmware_upgrade.h"
 #include "channel/transport.h"
 #include "cli/cli_commands.h"
@@ -25,6 +27,7 @@
 #include "host/host.h"
 #include "platform/qt_platform.h"
 #include "platform/signal_wake.h"
+#include "platform/units_lock.h"
 #include "protocol/firmware.h"
 
 namespace vexlon::cli {
@@ -39,12 +42,17 @@ std::unique_ptr<Host> ConnectedHost(QtPlatform& platform, Random& random, Dialog
 
 // Everything one run holds, from the first show of the job to its shut-down.
 struct RunState {
-    RunState(const CliOptions& o, platform::SignalWake& interruption)
+    // refusal: why the units are not this run's (another program holds their station
+    // lock); empty when they are, or when the command needs none.
+    RunState(const CliOptions& o, platform::SignalWake& interruption, const std::string& refusal)
         : random(static_cast<std::uint64_t>(
               std::chrono::steady_clock::now().time_since_epoch().count())),
           host(Prepared(o, platform, random, dialogs)),
           pump(*host, platform.ports, interruption),
-          records(*host) {
+          records(*host),
+          unitsRefusal(refusal) {
+        // A refused run touches none of the units' ports, not even to list them.
+        if (!refusal.empty()) host->claimUnits = [refusal] { return refusal; };
         host->log.onChange = [this](int index, const std::string& line) {
             if (index >= 0) output.Line(line);
         };
@@ -71,6 +79,7 @@ struct RunState {
     std::unique_ptr<Host> host;
     Pump pump;
     RunRecords records;
+    std::string unitsRefusal;
 };
 
 // A run that stops before any unit is asked: the reason on standard error and in the log.
@@ -124,17 +133,11 @@ int Finish(RunState& s, const CliOptions& o, RunReport& report) {
 
 void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     Host& host = *s.host;
-    if (o.command == "ports") {
-        Raise(report.exitCode, ListPorts(host, s.platform.devices, s.output));
-        return;
-    }
     std::string error;
-    if (o.command == "release") {
-        Raise(report.exitCode, RunRelease(host, o));
-        return;
-    }
     if (int rc = PrepareRun(s, o, error); rc != kExitOk) return Stop(s, report, rc, error);
     if (o.command.empty()) return;  // the job was only saved as a project
+    // Refused after the job was checked: bad input comes before a unit that cannot be had.
+    if (!s.unitsRefusal.empty()) return Stop(s, report, kExitNoDevice, s.unitsRefusal);
     if (int rc = StartRecords(host, o.records, s.records); rc != kExitOk) {
         Raise(report.exitCode, rc);
         return;
@@ -205,18 +208,33 @@ int RunCli(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vexlon-cli: %s\n", parsed.error.c_str());
         return kExitBadInput;
     }
-    if (o.command == "ports" || o.command == "release") {
-        if (const std::string error = CheckPaths(o); !error.empty()) {
-            std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
-            return kExitBadInput;
-        }
-        return RunWithoutFirstShow(o);
-    }
     // SIGINT, SIGTERM and SIGHUP end a run in order: the run marks its unfinished channels,
     // closes the ports through their normal close path and writes the run log before it exits
     // 128 + the signal. A terminal that goes away ends a run as an operator's Ctrl+C does.
-    platform::SignalWake interruption(platform::SignalWake::Watch::RunEnd);
-    RunState s(o, interruption);
+    auto interruption = std::make_optional<platform::SignalWake>(platform::SignalWake::Watch::RunEnd);
+    // Taken before anything lists the ports, which test-opens each.
+    QtSerialDevices devices;
+    if (!o.serialTable.empty()) devices.SetTablePath(o.serialTable);
+    UnitsClaim units([&devices] { return UnitsLockPath(devices); }, "vexlon-cli " + o.command);
+    const std::string unitsRefusal =
+        NeedsUnits(o) ? ClaimUnits(units, o, *interruption) : std::string();
+    if (o.command == "ports" || o.command == "release") {
+        const int signal = interruption->Signal();
+        // A listing or a release is short: a signal ends it as without a handler.
+        interruption.reset();
+        if (signal != 0) return 128 + signal;
+        std::string error = CheckPaths(o);
+        if (!error.empty()) {
+            std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
+            return kExitBadInput;
+        }
+        if (!unitsRefusal.empty()) {
+            std::fprintf(stderr, "vexlon-cli: %s\n", unitsRefusal.c_str());
+            return kExitNoDevice;
+        }
+        return RunWithoutFirstShow(o);
+    }
+    RunState s(o, *interruption, unitsRefusal);
     RunReport report;
     report.command = o.command;
     std::string error = UseLogFolder(*s.host, o.logDir);

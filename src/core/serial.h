@@ -40,7 +40,8 @@ struct SerialDevice {
 // What a test-open of a port found.
 enum class PortAccess {
     Usable,        // opened exclusively for reading and writing
-    Refused,       // held by another program, gone, or not a serial port
+    Refused,       // gone, or not a serial port, or held by another program (see InUse)
+    InUse,         // held by another program, where the system tells so
     NoPermission,  // the user may not open it (on Linux: not in the group that owns it)
 };
 

@@ -13,6 +13,7 @@
 #include "gui/hold_setting_store.h"
 #include "gui/main_window.h"
 #include "gui/window_start.h"
+#include "gui/window_units.h"
 #include "platform/qt_platform.h"
 #include "platform/signal_wake.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     auto host = vexlon::MakeStation(platform.For(random, dialogs));
     dialogs.SetHost(host.get());
     vexlon::ConnectPorts(platform.ports, *host);
+    const auto units = vexlon::gui::ClaimUnitsForWindow(*host, platform.devices);
     vexlon::gui::RestoreHoldSetting(*host);
 
     vexlon::gui::MainWindow window(*host, args);

@@ -87,6 +87,10 @@ struct Host {
     bool startedWithProject = false;
     bool discoveryPending = false;
 
+    // Asked before the units' ports are touched, by a test-open or a search: empty when this
+    // program may use them, else why not, as the operator is told. Unset: they are always ours.
+    std::function<std::string()> claimUnits;
+
     // Told when a channel turns busy and after each event of a port. A program that runs the
     // 10-ms tick only while it has work (TickNeeded) starts it from here, so that the first tick
     // of an operation comes one tick after its start, and it shows what a port event changed.

@@ -113,12 +113,18 @@ bool QtSerialDevices::TestOpen(const std::string& portName) {
 // QSerialPort reports a port held by another program as a permission error too; the device
 // node's own access rights tell the two apart.
 PortAccess QtSerialDevices::Probe(const std::string& portName) {
-    if (TestOpen(portName)) return PortAccess::Usable;
+    QSerialPort port;
+    port.setPortName(QString::fromStdString(portName));
+    if (port.open(QIODevice::ReadWrite)) {
+        port.close();
+        return PortAccess::Usable;
+    }
 #ifndef Q_OS_WIN
     if (::access(portName.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
         return PortAccess::NoPermission;
 #endif
-    return PortAccess::Refused;
+    // Windows refuses a port another program has open as access denied.
+    return port.error() == QSerialPort::PermissionError ? PortAccess::InUse : PortAccess::Refused;
 }
 
 }  // namespace vexlon

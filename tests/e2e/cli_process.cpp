@@ -49,9 +49,18 @@ void Wait(QProcess& p, int deadlineMs, CliRun& r) {
 }  // namespace
 
 CliRun RunCli(const QStringList& args, const QString& folder, int deadlineMs) {
-    CliRun r;
     QProcess p;
+    StartCli(p, args, folder);
+    return FinishCli(p, deadlineMs);
+}
+
+void StartCli(QProcess& p, const QStringList& args, const QString& folder) {
     Start(p, args, folder);
+    p.waitForStarted();
+}
+
+CliRun FinishCli(QProcess& p, int deadlineMs) {
+    CliRun r;
     Wait(p, deadlineMs, r);
     r.out = p.readAllStandardOutput().toStdString();
     r.json = LastLineAsJson(r.out);

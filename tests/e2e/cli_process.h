@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -28,6 +29,11 @@ std::vector<CliRun> RunClisTogether(const std::vector<QStringList>& args, const 
 // The same with standard output on a pipe whose reader has gone before the program starts, as
 // `vexlon-cli ... | head` leaves it: every write to it fails. out and json stay empty.
 CliRun RunCliWithoutReader(const QStringList& args, const QString& folder, int deadlineMs = 20000);
+
+// RunCli in two halves, for runs that overlap: StartCli returns once the program has started,
+// FinishCli waits for it as RunCli does.
+void StartCli(QProcess& process, const QStringList& args, const QString& folder);
+CliRun FinishCli(QProcess& process, int deadlineMs = 20000);
 
 // The channel objects of a --json result, by device name.
 QJsonObject ChannelByDevice(const QJsonObject& json, const QString& device);
