@@ -45,9 +45,9 @@ class StationLockCli : public Cli {
             out += p.readAllStandardOutput();
         return out.contains("查找设备");
     }
-    static std::string InUseBy(const QProcess& p, const std::string& command) {
-        return "vexlon-cli: the units are in use by PID " + std::to_string(p.processId()) +
-               " (vexlon-cli " + command + ", since ";
+    static std::string InUseBy(qint64 pid, const std::string& command) {
+        return "vexlon-cli: the units are in use by PID " + std::to_string(pid) + " (vexlon-cli " +
+               command + ", since ";
     }
 
     QString image;
@@ -59,6 +59,8 @@ TEST_F(StationLockCli, OfTwoRunsStartedTogetherOneRunsTheOtherIsRefusedNamingIt)
     QProcess b;
     StartCli(a, Download(), dir.path());
     StartCli(b, Download(), dir.path());
+    const qint64 pidA = a.processId();
+    const qint64 pidB = b.processId();
     const CliRun ra = FinishCli(a);
     const CliRun rb = FinishCli(b);
     ASSERT_TRUE(ra.finished && rb.finished);
@@ -68,7 +70,7 @@ TEST_F(StationLockCli, OfTwoRunsStartedTogetherOneRunsTheOtherIsRefusedNamingIt)
     const CliRun& refused = aRan ? rb : ra;
     EXPECT_EQ(ran.exitCode, 0) << ran.err;
     EXPECT_EQ(ran.json["unitsFound"].toInt(), 2);
-    EXPECT_TRUE(Has(refused.err, InUseBy(aRan ? a : b, "download"))) << refused.err;
+    EXPECT_TRUE(Has(refused.err, InUseBy(aRan ? pidA : pidB, "download"))) << refused.err;
     EXPECT_EQ(refused.json["exitCode"].toInt(), 3);
     EXPECT_FALSE(refused.json.contains("unitsFound"));
 }
@@ -77,6 +79,7 @@ TEST_F(StationLockCli, WaitUnitsLetsTheSecondRunAfterTheFirst) {
     StartSlowUnits();
     QProcess first;
     StartCli(first, Download(), dir.path());
+    const qint64 firstPid = first.processId();
     ASSERT_TRUE(Searching(first));
     QStringList args = Download();
     args << "--wait-units"
@@ -86,16 +89,17 @@ TEST_F(StationLockCli, WaitUnitsLetsTheSecondRunAfterTheFirst) {
     EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.json["unitsFound"].toInt(), 2);
-    EXPECT_TRUE(Has(second.err, InUseBy(first, "download"))) << second.err;
+    EXPECT_TRUE(Has(second.err, InUseBy(firstPid, "download"))) << second.err;
     EXPECT_TRUE(Has(second.err, "; waiting up to 60 s")) << second.err;
 
     // Without the wait the refusal comes at once, the run asks no unit, and its exit code is 3.
     QProcess third;
     StartCli(third, Download(), dir.path());
+    const qint64 thirdPid = third.processId();
     ASSERT_TRUE(Searching(third));
     const CliRun refused = Run({"read-id"});
     EXPECT_EQ(refused.exitCode, 3) << refused.err;
-    EXPECT_TRUE(Has(refused.err, InUseBy(third, "download"))) << refused.err;
+    EXPECT_TRUE(Has(refused.err, InUseBy(thirdPid, "download"))) << refused.err;
     EXPECT_FALSE(Has(refused.out, "查找设备")) << refused.out;
     EXPECT_EQ(FinishCli(third).exitCode, 0);
 }
@@ -104,15 +108,16 @@ TEST_F(StationLockCli, ALockLeftByAKilledRunKeepsNobodyOut) {
     StartSlowUnits();
     QProcess killed;
     StartCli(killed, Download(), dir.path());
+    const qint64 killedPid = killed.processId();
     ASSERT_TRUE(Searching(killed));
-    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ::kill(static_cast<pid_t>(killedPid), SIGKILL);
     ASSERT_TRUE(killed.waitForFinished(10000));
     // Its file stays behind, naming it.
     QFile left(QString::fromStdString(LockPath()));
     ASSERT_TRUE(left.open(QIODevice::ReadOnly));
     StationLockHolder holder;
     ASSERT_TRUE(ReadStationLockText(left.readAll().toStdString(), holder));
-    EXPECT_EQ(holder.pid, killed.processId());
+    EXPECT_EQ(holder.pid, killedPid);
 
     const CliRun next = RunCli(Download(), dir.path());
     EXPECT_EQ(next.exitCode, 0) << next.err;

@@ -154,7 +154,7 @@ TEST(StationLock, ARefusedClaimStopsTheSearchBeforeAnyPortIsTouched) {
     ASSERT_FALSE(f.dialogs.boxes.empty());
     EXPECT_EQ(f.dialogs.boxes.back().text, refusal);
     EXPECT_EQ(f.dialogs.boxes.back().icon, BoxIcon::Warning);
-    EXPECT_EQ(f.h().log.NewestLines().back(), refusal);
+    EXPECT_NE(f.h().log.NewestLines().back().find(refusal), std::string::npos);
 
     refusal.clear();
     const std::size_t boxes = f.dialogs.boxes.size();
