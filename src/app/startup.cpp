@@ -17,18 +17,6 @@
 
 namespace vexlon {
 
-void ApplyGaugeLayout(Host& host) {
-    const bool eight = host.ch.ChannelCount > 4;
-    const int firstTop = eight ? 317 : 393;
-    for (int n = 1; n <= kMaxChannels; ++n) {
-        Gauge& g = host.GaugeOf(n);
-        const bool shown = eight || n <= 4;
-        g.visible = shown;
-        g.top = shown ? firstTop + 19 * (n - 1) : 0;
-    }
-    host.form.InfoMemoHeight = eight ? 278 : 356;
-}
-
 void FormShow(Host& host, const std::vector<std::string>& args) {
     std::error_code ec;
     host.startDirectory = Utf8FromPath(std::filesystem::current_path(ec));

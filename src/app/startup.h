@@ -17,8 +17,6 @@ inline constexpr const char* kFirmwareMissingBox = "文件\"VexlonRNQ.FWR\"没�
 void FormShow(Host& host, const std::vector<std::string>& args);
 // The start-up timer's tick: runs device discovery once.
 void Timer2Timer(Host& host);
-// Places gauges and the log pane for four or eight channels.
-void ApplyGaugeLayout(Host& host);
 // Closes the open ports of channels 1 to 4, and of 5 to 8 when eight channels are offered,
 // after writing out what is queued for them.
 void CloseChannelPorts(Host& host);

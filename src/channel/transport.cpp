@@ -177,6 +177,7 @@ void EnumeratePorts(Host& host) {
     // Even a test-open could take a port from under the program that owns the units, in the
     // moment between its closing and its opening the port again in a search of its own.
     const bool ours = ClaimUnits(host).empty();
+    if (!ours) host.channelCountOpen = true;
     for (const SerialDevice& d :
          ours ? host.platform.devices.List() : std::vector<SerialDevice>{}) {
         if (d.deviceName.rfind(kDevicePrefix, 0) != 0) continue;
@@ -214,6 +215,11 @@ void DiscoverDevices(Host& host) {
     host.events.Publish(ChannelEvent{EventKind::SearchStarted});
     ClosePorts(host, 1, host.ch.ChannelCount);
     EnumeratePorts(host);
+    if (host.channelCountOpen) {
+        host.channelCountOpen = false;
+        host.ch.ChannelCount = list.items.size() > 4 ? 8 : 4;
+        ApplyGaugeLayout(host);
+    }
     // Channels are bound to the list as it stands now. A unit that hangs up during one of the
     // waits below takes its entry out of the list, and the ports of the channels after it must
     // not shift.

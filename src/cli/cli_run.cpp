@@ -211,7 +211,8 @@ int RunCli(const std::vector<std::string>& args) {
     // SIGINT, SIGTERM and SIGHUP end a run in order: the run marks its unfinished channels,
     // closes the ports through their normal close path and writes the run log before it exits
     // 128 + the signal. A terminal that goes away ends a run as an operator's Ctrl+C does.
-    auto interruption = std::make_optional<platform::SignalWake>(platform::SignalWake::Watch::RunEnd);
+    auto interruption =
+        std::make_optional<platform::SignalWake>(platform::SignalWake::Watch::RunEnd);
     // Taken before anything lists the ports, which test-opens each.
     QtSerialDevices devices;
     if (!o.serialTable.empty()) devices.SetTablePath(o.serialTable);

@@ -8,10 +8,10 @@
 #include "app/station_lock.h"
 #include "channel/transport.h"
 #include "cli/cli_commands.h"
-#include "platform/signal_wake.h"
 #include "cli/cli_pump.h"
 #include "core/format.h"
 #include "host/host.h"
+#include "platform/signal_wake.h"
 
 namespace vexlon::cli {
 

@@ -27,7 +27,8 @@ bool NeedsUnits(const CliOptions& options);
 // The station lock of the units the options name, taken before any of their ports is
 // touched: empty once it is this run's, else the refusal, after waiting up to --wait-units
 // seconds (a signal ends the wait). The claim keeps the lock until the run ends.
-std::string ClaimUnits(UnitsClaim& claim, const CliOptions& options, platform::SignalWake& interruption);
+std::string ClaimUnits(UnitsClaim& claim, const CliOptions& options,
+                       platform::SignalWake& interruption);
 
 // Searches the units and waits until every opened one has identified itself, or the time is
 // up. Returns the ports the search tried on which no unit answered, in channel order.

@@ -90,6 +90,10 @@ struct Host {
     // Asked before the units' ports are touched, by a test-open or a search: empty when this
     // program may use them, else why not, as the operator is told. Unset: they are always ours.
     std::function<std::string()> claimUnits;
+    // Set while another program had the units at the first show, so that the window could list
+    // none of their ports: the first search that has them decides between four and eight
+    // channels instead.
+    bool channelCountOpen = false;
 
     // Told when a channel turns busy and after each event of a port. A program that runs the
     // 10-ms tick only while it has work (TickNeeded) starts it from here, so that the first tick
@@ -106,6 +110,9 @@ struct Host {
     Clock& clock() { return platform.clock; }
     Random& random() { return platform.random; }
 };
+
+// Places gauges and the log pane for four or eight channels.
+void ApplyGaugeLayout(Host& host);
 
 // Heap-allocates a Host: it holds the 4-MB image and eight sets of link buffers.
 std::unique_ptr<Host> MakeHost(const Platform& platform);

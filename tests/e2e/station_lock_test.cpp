@@ -81,6 +81,13 @@ TEST_F(StationLockCli, WaitUnitsLetsTheSecondRunAfterTheFirst) {
     StartCli(first, Download(), dir.path());
     const qint64 firstPid = first.processId();
     ASSERT_TRUE(Searching(first));
+
+    // Without the wait the refusal comes at once, the run asks no unit, and its exit code is 3.
+    const CliRun refused = Run({"read-id"});
+    EXPECT_EQ(refused.exitCode, 3) << refused.err;
+    EXPECT_TRUE(Has(refused.err, InUseBy(firstPid, "download"))) << refused.err;
+    EXPECT_FALSE(Has(refused.out, "查找设备")) << refused.out;
+
     QStringList args = Download();
     args << "--wait-units"
          << "60";
@@ -91,17 +98,6 @@ TEST_F(StationLockCli, WaitUnitsLetsTheSecondRunAfterTheFirst) {
     EXPECT_EQ(second.json["unitsFound"].toInt(), 2);
     EXPECT_TRUE(Has(second.err, InUseBy(firstPid, "download"))) << second.err;
     EXPECT_TRUE(Has(second.err, "; waiting up to 60 s")) << second.err;
-
-    // Without the wait the refusal comes at once, the run asks no unit, and its exit code is 3.
-    QProcess third;
-    StartCli(third, Download(), dir.path());
-    const qint64 thirdPid = third.processId();
-    ASSERT_TRUE(Searching(third));
-    const CliRun refused = Run({"read-id"});
-    EXPECT_EQ(refused.exitCode, 3) << refused.err;
-    EXPECT_TRUE(Has(refused.err, InUseBy(thirdPid, "download"))) << refused.err;
-    EXPECT_FALSE(Has(refused.out, "查找设备")) << refused.out;
-    EXPECT_EQ(FinishCli(third).exitCode, 0);
 }
 
 TEST_F(StationLockCli, ALockLeftByAKilledRunKeepsNobodyOut) {

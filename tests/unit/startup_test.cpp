@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "channel/transport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,27 @@ TEST_F(Startup, FourPortsGiveFourChannelsFiveGiveEight) {
     EXPECT_EQ(g.h().GaugeOf(1).top, 317);
     EXPECT_EQ(g.h().GaugeOf(8).top, 450);
     EXPECT_EQ(g.h().form.InfoMemoHeight, 278);
+}
+
+// Another program had the units when the window showed, so it could list none of their ports;
+// the search that gets them lays out as many channels as it finds.
+TEST_F(Startup, TheFirstSearchThatHasTheUnitsDecidesTheChannelCount) {
+    AddPorts(8);
+    std::string holder = "the units are in use by PID 7 (vexlon-cli auto, since 08:12:40)";
+    h().claimUnits = [&holder] { return holder; };
+    FormShow(h(), {});
+    EXPECT_EQ(h().ch.ChannelCount, 4);
+    EXPECT_FALSE(h().GaugeOf(5).visible);
+    DiscoverDevices(h());
+    EXPECT_EQ(h().ch.ChannelCount, 4);
+
+    holder.clear();
+    DiscoverDevices(h());
+    EXPECT_EQ(h().ch.ChannelCount, 8);
+    EXPECT_TRUE(h().GaugeOf(8).visible);
+    EXPECT_EQ(h().GaugeOf(1).top, 317);
+    EXPECT_EQ(h().form.InfoMemoHeight, 278);
+    EXPECT_EQ(f.Port(8).name, "COM8");
 }
 
 // A port the user may not open is named, not silently left out; a port another program holds
