@@ -57,6 +57,24 @@ void Click(Host& host, CommandId id) {
 
 }  // namespace
 
+const char* RefusalCode(CommandRefusal refusal) {
+    switch (refusal) {
+        case CommandRefusal::None:
+            return "";
+        case CommandRefusal::Records:
+            return "records-not-kept";
+        case CommandRefusal::NoPart:
+            return "no-part";
+        case CommandRefusal::NoImage:
+            return "no-image";
+        case CommandRefusal::Settings:
+            return "settings";
+        case CommandRefusal::ChannelOneBusy:
+            return "channel-one-busy";
+    }
+    return "";
+}
+
 CommandResult RunCommand(Host& host, CommandId id) {
     const CommandRow& row = CommandOf(id);
     if (row.separator) host.log.AddSeparator();

@@ -27,6 +27,9 @@ enum class CommandRefusal : std::uint8_t {
     ChannelOneBusy,  // a read while channel 1 runs another operation
 };
 
+// The refusal's name as scripts read it ("no-part", ...); empty for None.
+const char* RefusalCode(CommandRefusal refusal);
+
 // What a command did: refused with the box it showed, or started on these channels (none when
 // no idle connected unit took it).
 struct CommandResult {

@@ -48,6 +48,8 @@ std::map<std::string, std::string> DeviceNames(SerialDevices& devices) {
     return names;
 }
 
+constexpr const char* kNoIdleUnit = "no idle connected unit took the command";
+
 struct Started {
     int channel;
     std::chrono::steady_clock::time_point at;
@@ -56,6 +58,8 @@ struct Started {
 struct StartedCommand {
     std::vector<Started> channels;
     bool refused = false;  // a gate closed: its box has been shown
+    CommandRefusal refusal = CommandRefusal::None;
+    std::string box;
 };
 
 // Starts the command; returns the channels it started.
@@ -74,6 +78,10 @@ StartedCommand StartCommand(Host& host, Pump& pump, const CliOptions& o) {
         r = RunCommand(host, row->id);
     // A busy channel 1 is no refusal of the command: it is told as the channels that started.
     result.refused = r && r->Refused() && r->refusal != CommandRefusal::ChannelOneBusy;
+    if (result.refused) {
+        result.refusal = r->refusal;
+        if (r->box) result.box = r->box->text;
+    }
     const auto now = std::chrono::steady_clock::now();
     for (int c = 1; c <= kMaxChannels; ++c) {
         if (host.ch[c].Busy && !wasBusy[c - 1]) result.channels.push_back({c, now});
@@ -179,7 +187,7 @@ int ExitCodeOf(const RunReport& report) {
     }
     if (code == kExitOk && passedOver) return kExitHeld;
     if (!started) {
-        std::fprintf(stderr, "vexlon-cli: no idle connected unit took the command\n");
+        std::fprintf(stderr, "vexlon-cli: %s\n", kNoIdleUnit);
         code = kExitNoDevice;
     }
     return code;
@@ -193,7 +201,11 @@ void RunChannelCommand(Host& host, Pump& pump, SerialDevices& devices, const Cli
     const ChannelEnds heard(host);
     const StartedCommand command = StartCommand(host, pump, o);
     const std::vector<Started>& started = command.channels;
-    if (command.refused) Raise(report.exitCode, kExitRefused);
+    if (command.refused) {
+        Raise(report.exitCode, kExitRefused);
+        report.errorCode = RefusalCode(command.refusal);
+        report.error = command.box;
+    }
     std::map<int, std::chrono::steady_clock::time_point> ends;
     const auto ended = [&] {
         bool busy = false;
@@ -224,6 +236,10 @@ void RunChannelCommand(Host& host, Pump& pump, SerialDevices& devices, const Cli
     ReportHeld(host, o, report);
     report.runSeconds = std::chrono::duration<double>(last - begin).count();
     if (report.exitCode == kExitOk) report.exitCode = ExitCodeOf(report);
+    if (started.empty() && report.error.empty() && report.exitCode == kExitNoDevice) {
+        report.errorCode = "no-idle-unit";
+        report.error = kNoIdleUnit;
+    }
     if (report.exitCode == kExitOk && o.command == "read-memory")
         report.exitCode = SaveReadMemory(host, o.out);
 }

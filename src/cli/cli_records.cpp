@@ -50,14 +50,15 @@ std::string CheckRecordOptions(RecordOptions& o) {
     return {};
 }
 
-int StartRecords(Host& host, const RecordOptions& o, RunRecords& run) {
+int StartRecords(Host& host, const RecordOptions& o, RunRecords& run, std::string& error) {
     if (!o.on) return kExitOk;
-    QString error;
-    if (!run.station.Start(JournalPath(host, o), o.url, &error)) {
-        std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
+    QString why;
+    if (!run.station.Start(JournalPath(host, o), o.url, &why)) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", why.toUtf8().constData());
         run.unrecorded = true;
         if (o.required) {
             std::fprintf(stderr, "vexlon-cli: records are required: nothing is programmed\n");
+            error = why.toStdString() + "; records are required: nothing is programmed";
             return kExitRecordsNotKept;
         }
         std::fprintf(stderr, "warning: this run is not recorded\n");

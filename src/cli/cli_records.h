@@ -41,8 +41,9 @@ int RunRecordsCommand(const std::vector<std::string>& args);
 std::string RecordsHelpText();
 
 // Opens the journal and hands the host its sink. A journal that cannot be opened ends the run
-// (exit code returned) only when records are required; otherwise the run goes on without.
-int StartRecords(Host& host, const RecordOptions& options, RunRecords& run);
+// (exit code returned, the reason in error) only when records are required; otherwise the run
+// goes on without.
+int StartRecords(Host& host, const RecordOptions& options, RunRecords& run, std::string& error);
 // Continues the job's serial numbers from the journal, when it holds a later one.
 void ContinueSerialNumbers(Host& host, const RecordOptions& options);
 // Writes what is queued; tells what could not be kept and the serial numbers other stations

@@ -68,7 +68,12 @@ std::string ToJson(const RunReport& r) {
     o["channels"] = channels;
     o["runSeconds"] = Milliseconds(r.runSeconds);
     o["totals"] = totals;
-    if (!r.error.empty()) o["error"] = Text(r.error);
+    if (!r.error.empty()) {
+        QJsonObject error;
+        error["code"] = Text(r.errorCode);
+        error["text"] = Text(r.error);
+        o["error"] = error;
+    }
     if (r.unitsFound) {
         o["unitsFound"] = *r.unitsFound;
         QJsonArray unanswered;

@@ -32,7 +32,11 @@ struct RunReport {
     unsigned onlineCounter = 0;
     unsigned totalOk = 0;
     unsigned totalNg = 0;
-    std::string error;  // why the run stopped early, when it did
+    // Why nothing ran, when nothing did: a reason code scripts can branch on ("bad-input",
+    // "units-in-use", "no-units", "no-idle-unit", "records-not-kept" or a gate's refusal such
+    // as "no-part") and the text the operator is told.
+    std::string errorCode;
+    std::string error;
     // Once the units were looked for: how many answered, and the ports that did not.
     std::optional<int> unitsFound;
     std::vector<std::string> unansweredPorts;

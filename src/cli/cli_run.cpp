@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 #include "channel/station.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -83,10 +84,12 @@ struct RunState {
 };
 
 // A run that stops before any unit is asked: the reason on standard error and in the log.
-void Stop(RunState& s, RunReport& report, int code, const std::string& error) {
+void Stop(RunState& s, RunReport& report, int code, const std::string& reason,
+          const std::string& error) {
     std::fprintf(stderr, "vexlon-cli: %s\n", error.c_str());
     s.host->log.AddInfoLine("vexlon-cli: " + error);
     Raise(report.exitCode, code);
+    report.errorCode = reason;
     report.error = error;
 }
 
@@ -134,12 +137,16 @@ int Finish(RunState& s, const CliOptions& o, RunReport& report) {
 void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     Host& host = *s.host;
     std::string error;
-    if (int rc = PrepareRun(s, o, error); rc != kExitOk) return Stop(s, report, rc, error);
+    if (int rc = PrepareRun(s, o, error); rc != kExitOk)
+        return Stop(s, report, rc, "bad-input", error);
     if (o.command.empty()) return;  // the job was only saved as a project
     // Refused after the job was checked: bad input comes before a unit that cannot be had.
-    if (!s.unitsRefusal.empty()) return Stop(s, report, kExitNoDevice, s.unitsRefusal);
-    if (int rc = StartRecords(host, o.records, s.records); rc != kExitOk) {
+    if (!s.unitsRefusal.empty())
+        return Stop(s, report, kExitNoDevice, "units-in-use", s.unitsRefusal);
+    if (int rc = StartRecords(host, o.records, s.records, error); rc != kExitOk) {
         Raise(report.exitCode, rc);
+        report.errorCode = "records-not-kept";
+        report.error = error;
         return;
     }
     ContinueSerialNumbers(host, o.records);
@@ -148,7 +155,7 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
     if (s.pump.Interrupted()) return;
     StartHolding(host, o);
     if (int rc = CheckUnits(host, o, unanswered, report, error); rc != kExitOk) {
-        Stop(s, report, rc, error);
+        Stop(s, report, rc, "no-units", error);
     } else if (o.command == "offline") {
         RunOffline(host, s.pump, o, report);
     } else {
@@ -206,6 +213,15 @@ int RunCli(const std::vector<std::string>& args) {
     // A command line that cannot be used touches nothing: no first show, no log, no journal.
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "vexlon-cli: %s\n", parsed.error.c_str());
+        if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+            // A script that asked for the JSON still gets it, however it misspelt the rest.
+            RunReport report;
+            report.command = parsed.options.command;
+            report.exitCode = kExitBadInput;
+            report.errorCode = "usage";
+            report.error = parsed.error;
+            std::fputs((ToJson(report) + "\n").c_str(), stdout);
+        }
         return kExitBadInput;
     }
     // SIGINT, SIGTERM and SIGHUP end a run in order: the run marks its unfinished channels,
@@ -241,7 +257,7 @@ int RunCli(const std::vector<std::string>& args) {
     std::string error = UseLogFolder(*s.host, o.logDir);
     if (error.empty()) error = CheckPaths(o);
     if (!error.empty())
-        Stop(s, report, kExitBadInput, error);
+        Stop(s, report, kExitBadInput, "bad-input", error);
     else
         RunCommand(s, o, report);
     return Finish(s, o, report);

@@ -81,6 +81,47 @@ TEST_F(CliExits, ExitsAfterTheFirstShowWriteTheRunLog) {
 
 // A command line that cannot be used, and the commands that only tell or release, leave no run
 // log, make no log folder and leave the operator's log file alone.
+// A script reads why nothing ran from the JSON: a reason code to branch on and the text the
+// operator is told, also for a gate's refusal, which the window shows as a box.
+TEST_F(CliExits, WhenNothingRanTheJsonSaysWhy) {
+    StartSim({"--units", "1"});
+    ASSERT_TRUE(WriteFile("empty.table", {}));
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* code;
+        const char* text;
+    } cases[] = {
+        {{"auto"}, 4, "no-part", "请选择并确认芯片型号！"},
+        {{"auto", "--chip", kPart}, 4, "no-image", "请加载目标文件！"},
+        {{"auto", "--chip", "LKS32MC999"}, 2, "bad-input", "unknown part \"LKS32MC999\""},
+        {{"auto", "--chip", kPart, "--file", "missing.hex"},
+         2,
+         "bad-input",
+         "the object file \"missing.hex\" was not loaded"},
+        {{"--bogus", "auto"}, 2, "usage", "Unknown option 'bogus'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = Run(QStringList(c.args) << "--json");
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.json["exitCode"].toInt(), c.exitCode) << r.out;
+        const QJsonObject error = r.json["error"].toObject();
+        EXPECT_EQ(error["code"].toString(), QString::fromUtf8(c.code)) << r.out;
+        EXPECT_TRUE(error["text"].toString().contains(QString::fromUtf8(c.text))) << r.out;
+    }
+    // No unit answered: nothing ran either.
+    const CliRun none = RunCli(
+        {"blank-check", "--chip", kPart, "--serial-table", "empty.table", "--json"}, dir.path());
+    EXPECT_EQ(none.exitCode, 3);
+    EXPECT_EQ(none.json["error"].toObject()["code"].toString(), "no-units") << none.out;
+    // A run that ran carries no error.
+    const CliRun ran = Run({"read-id", "--chip", kPart, "--json"});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_FALSE(ran.json.contains("error")) << ran.out;
+}
+
 TEST_F(CliExits, UsageErrorsAndQueriesTouchNoLog) {
     AppendRunLogTo("run.log");
     ASSERT_TRUE(WriteFile("empty.table", {}));
