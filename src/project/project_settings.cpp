@@ -302,7 +302,7 @@ class BlockControls {
             if (output & ~kOutputBitsOfControls)
                 return Refuse(row, Format("output flags 0x%02x hold bits no control sets", output));
             if ((output & 0x03) > row.max)
-                return Refuse(row, Format("item %u does not exist", output & 0x03));
+                return Refuse(row, Format("item %u does not exist", unsigned(output & 0x03)));
             return Value{output & 0x03, {}};
         }
         if (Is(row, &M::SpinEditNum)) {
