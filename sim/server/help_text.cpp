@@ -43,6 +43,8 @@ Options:
                       a fresh folder in the temporary directory, $TMPDIR; %TEMP% on Windows)
   --event-log PATH    write one line per request a unit takes to PATH, "unit N REQUEST" with
                       the request names below, as soon as the unit has taken it
+  --config-log PATH   write every configuration block a unit takes to PATH as it takes it, one
+                      line "unit N" and the block's 512 bytes in hex, unscrambled
   --write-firmware PATH
                       write a programmer firmware file made for the simulated units to PATH
                       (name it VexlonRNQ.FWR in the host's start folder) and serve no unit

@@ -63,10 +63,13 @@ int main(int argc, char** argv) {
         std::printf("vexlon-sim: firmware file %s\n", options.firmwarePath.c_str());
         return 0;
     }
-    if (!options.eventLogPath.empty()) {
-        // Started afresh, so that it tells this run alone.
-        std::FILE* log = std::fopen(options.eventLogPath.c_str(), "w");
-        if (!log) return Fail("cannot write the event log " + options.eventLogPath, 1);
+    // Logs are started afresh, so that they tell this run alone.
+    for (const auto& [path, what] :
+         {std::pair{options.eventLogPath, "cannot write the event log "},
+          std::pair{options.configLogPath, "cannot write the configuration log "}}) {
+        if (path.empty()) continue;
+        std::FILE* log = std::fopen(path.c_str(), "w");
+        if (!log) return Fail(what + path, 1);
         std::fclose(log);
     }
     StopWatch stop{};

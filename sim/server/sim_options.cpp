@@ -180,6 +180,9 @@ std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& o)
     } else if (TakeValue(argc, argv, i, arg, "--event-log", v)) {
         if (v.empty()) return "--event-log wants a path";
         o.eventLogPath = v;
+    } else if (TakeValue(argc, argv, i, arg, "--config-log", v)) {
+        if (v.empty()) return "--config-log wants a path";
+        o.configLogPath = v;
     } else if (TakeValue(argc, argv, i, arg, "--latency-timer", v)) {
         if (!ReadNumber(v, o.latencyMs) || o.latencyMs > UsbAdapter::kMaxLatencyMs)
             return "--latency-timer wants milliseconds, 0 to 255, got '" + v + "'";

@@ -44,8 +44,9 @@ struct SimOptions {
     // Whether parts go into the sockets of units that a download's restart put off-line too;
     // otherwise only the host's Start Off-line brings parts.
     bool partsAfterDownload = false;
-    std::string tablePath;     // empty: a file in a fresh temporary folder
-    std::string eventLogPath;  // empty: no event log
+    std::string tablePath;      // empty: a file in a fresh temporary folder
+    std::string eventLogPath;   // empty: no event log
+    std::string configLogPath;  // empty: no log of the configuration blocks taken
     // When set, the firmware file made for the simulated units is written there and no unit
     // is served.
     std::string firmwarePath;

@@ -135,7 +135,8 @@ class ModelUnit final : public UnitEndpoint {
         : model_(static_cast<std::uint32_t>(number)),
           chipState_(o.chipState),
           intervalMs_(o.reportIntervalMs),
-          partsAfterDownload_(o.partsAfterDownload) {
+          partsAfterDownload_(o.partsAfterDownload),
+          number_(number) {
         model_.transmit = [this](const std::uint8_t* d, std::size_t n) { transmit(d, n); };
         if (!o.eventLogPath.empty()) log_ = std::fopen(o.eventLogPath.c_str(), "a");
         if (log_) {
@@ -146,6 +147,7 @@ class ModelUnit final : public UnitEndpoint {
                 std::fflush(log_);
             };
         }
+        if (!o.configLogPath.empty()) configLog_ = std::fopen(o.configLogPath.c_str(), "a");
         model_.chip().Insert(chipState_);
         for (const FaultOption& f : o.faults) {
             FaultPlan plan;
@@ -156,6 +158,14 @@ class ModelUnit final : public UnitEndpoint {
 
     void Receive(const std::uint8_t* data, std::size_t length) override {
         model_.Receive(data, length);
+        if (configLog_ && model_.job().adopted != adopted_) {
+            adopted_ = model_.job().adopted;
+            std::fprintf(configLog_, "unit %d", number_);
+            for (const std::uint8_t b : model_.job().config)
+                std::fprintf(configLog_, " %02x", b);
+            std::fputc('\n', configLog_);
+            std::fflush(configLog_);
+        }
     }
 
     void Advance(std::uint64_t nowMs) override {
@@ -178,6 +188,7 @@ class ModelUnit final : public UnitEndpoint {
 
     ~ModelUnit() override {
         if (log_) std::fclose(log_);
+        if (configLog_) std::fclose(configLog_);
     }
     ModelUnit(const ModelUnit&) = delete;
     ModelUnit& operator=(const ModelUnit&) = delete;
@@ -188,7 +199,10 @@ class ModelUnit final : public UnitEndpoint {
     unsigned intervalMs_;
     bool partsAfterDownload_;
     std::uint64_t nextPartMs_ = kNever;
-    std::FILE* log_ = nullptr;  // the event log, when one is kept
+    std::FILE* log_ = nullptr;        // the event log, when one is kept
+    std::FILE* configLog_ = nullptr;  // the configuration log, when one is kept
+    int number_;
+    std::uint32_t adopted_ = 0;
 };
 
 }  // namespace

@@ -51,6 +51,7 @@ std::uint8_t UnitJob::Configure(const std::uint8_t* payload, std::uint16_t param
     productName = Text(first + kConfigProductOffset, kConfigProductWidth);
     dataBytes = 0;
     configured = true;
+    ++adopted;
     return status::kOk;
 }
 

@@ -19,6 +19,7 @@ struct UnitJob {
     UnitJob();
 
     bool configured = false;
+    std::uint32_t adopted = 0;               // configuration blocks taken since the unit started
     std::array<std::uint8_t, 512> config{};  // the configuration block, unscrambled
     PartGeometry part;
     std::uint8_t supplyFlags = 0;   // bit 5: program the option bytes

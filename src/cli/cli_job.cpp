@@ -1,5 +1,6 @@
 #include "cli/cli_job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -105,13 +106,20 @@ std::string UseLogFolder(Host& host, const std::string& dir) {
 
 int PrepareJob(Host& host, CliDialogs& dialogs, const CliOptions& o, std::string& error) {
     if (!o.project.empty()) {
-        const int code = LoadProject(host, o.project);
-        if (code == kProjectSettingsLost) {
+        const ProjectLoad load = LoadProjectNamingSettings(host, o.project);
+        // A setting that only changes what this program shows or does between runs (another
+        // writer's file never keeps the SWCLK speed, for one) does not change what the units
+        // are sent: the job runs as the file says.
+        const bool unitsDiffer =
+            std::any_of(load.notRestored.begin(), load.notRestored.end(),
+                        [](const UnrestoredSetting& s) { return s.reachesUnits; });
+        if (load.code == kProjectSettingsLost && unitsDiffer) {
             error = "the project file \"" + o.project +
                     "\" did not restore all its settings (named above); nothing was run";
             return kExitBadInput;
         }
-        if (code != kProjectOk || !host.images.imageLoaded) {
+        const bool loaded = load.code == kProjectOk || load.code == kProjectSettingsLost;
+        if (!loaded || !host.images.imageLoaded) {
             error = "the project file \"" + o.project + "\" was not loaded";
             return kExitBadInput;
         }

@@ -423,7 +423,8 @@ Exit codes:
   2  bad usage or bad input (unreadable or malformed file, unknown part, not a number, an
      output file that cannot be written or whose extension --file would not read, a
      --serial-table or VEXLON_SERIAL_TABLE that cannot be read, a setting the window's
-     field cannot hold or given no value, a project whose settings cannot all be restored)
+     field cannot hold or given no value, a project whose settings that reach the units
+     cannot all be restored)
   3  no programmer unit found, or fewer than --expect-units answered, or another program
      has the units (see --wait-units)
   4  a gate refused the command (no part chosen, no image loaded)

@@ -48,6 +48,10 @@ struct SettingRow {
     // "--" starts at; line 0 for a control the tool has no option for.
     int helpLine;
     int helpColumn;
+    // Its value changes what the programmer units are sent. The serial-number display, on-line
+    // numbering, the SWCLK speed and the serial-number address only change what this program
+    // shows or does between runs.
+    bool reachesUnits;
 
     constexpr SettingKind kind() const { return static_cast<SettingKind>(control.index()); }
 };

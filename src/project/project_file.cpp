@@ -116,18 +116,12 @@ void RestoreSettings(Host& host, const ProjectRecord& rec) {
     MainForm& f = host.form;
     f.ChkBoxSNDP.checked = (rec.snDisplayFlags & kSnDecimalBit) != 0;
     f.SNOrderChk.checked = (rec.snDisplayFlags & kSnBigEndianBit) != 0;
-    RestoreFromConfigurationBlock(host, rec.cfg.data());
-    RestoreJobControls(rec.cfg.data() + kConfigBlockSize, f);
+    RestoreProjectSettings(host, rec.cfg.data(), rec.snDisplayFlags);
 }
 
 // The settings of a sound file that cannot be applied, named; empty when all of them can.
-std::vector<std::string> UnrestorableSettings(const Host& host, const ProjectRecord& rec) {
-    std::vector<std::string> missing;
-    if (!ConfigurationBlockHolds(rec.cfg.data()))
-        missing.push_back("the configuration block (its checks fail)");
-    for (std::string& m : CheckJobControls(rec.cfg.data() + kConfigBlockSize, host.form))
-        missing.push_back(std::move(m));
-    return missing;
+std::vector<UnrestoredSetting> UnrestorableSettings(const Host& host, const ProjectRecord& rec) {
+    return CheckProjectSettings(rec.cfg.data(), rec.snDisplayFlags, host.form);
 }
 
 void RestoreJob(Host& host, const ProjectRecord& rec) {
@@ -161,10 +155,10 @@ void RestoreJob(Host& host, const ProjectRecord& rec) {
     host.form.ViewPageCtrl = Page::ChipSetting;
 }
 
-std::string NotRestoredText(const std::vector<std::string>& missing) {
+std::string NotRestoredText(const std::vector<UnrestoredSetting>& missing) {
     std::string text = kProjectSettingsNotRestored;
     for (std::size_t i = 0; i < missing.size(); ++i)
-        text += (i ? "; " : " ") + missing[i];
+        text += (i ? "; " : " ") + missing[i].text;
     return text;
 }
 
@@ -250,8 +244,8 @@ bool SaveProject(Host& host, const std::string& path, std::uint8_t modelCode) {
     return true;
 }
 
-int LoadProject(Host& host, const std::string& path) {
-    if (LoadRefusedWhileBusy(host)) return kProjectRefusedBusy;
+ProjectLoad LoadProjectNamingSettings(Host& host, const std::string& path) {
+    if (LoadRefusedWhileBusy(host)) return {kProjectRefusedBusy, {}};
     host.log.AddInfoLine(Format("Load Tolvar Project file of \"%s\" at ", path.c_str()) +
                          host.clock().ShortDate());
     std::vector<std::uint8_t> bytes;
@@ -259,26 +253,30 @@ int LoadProject(Host& host, const std::string& path) {
     if (!ReadBytes(path, bytes, why)) {
         Tell(host, Format("Cannot read project file \"%s\": %s", path.c_str(), why.c_str()),
              BoxIcon::Error);
-        return kProjectUnreadable;
+        return {kProjectUnreadable, {}};
     }
     // Everything is read and checked before anything of the current job changes.
     ProjectRecord rec;
     const int code = DecodeProject(bytes.data(), bytes.size(), rec);
     if (code != kProjectOk) {
         Tell(host, Verdict(code), BoxIcon::Error);
-        return code;
+        return {code, {}};
     }
     // A job whose settings do not all come back would program other chips than the saved one:
     // it is not a success, and what is missing is named. The part and the images are restored
     // all the same, so that the operator can set the named settings and save the job again.
-    const std::vector<std::string> missing = UnrestorableSettings(host, rec);
+    std::vector<UnrestoredSetting> missing = UnrestorableSettings(host, rec);
     if (missing.empty())
         Tell(host, Verdict(code), BoxIcon::Information);
     else
         Tell(host, NotRestoredText(missing), BoxIcon::Warning);
     RestoreJob(host, rec);
     host.records.projectFile = std::filesystem::path(path).filename().string();
-    return missing.empty() ? kProjectOk : kProjectSettingsLost;
+    return {missing.empty() ? kProjectOk : kProjectSettingsLost, std::move(missing)};
+}
+
+int LoadProject(Host& host, const std::string& path) {
+    return LoadProjectNamingSettings(host, path).code;
 }
 
 }  // namespace vexlon

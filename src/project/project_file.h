@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "project/project_settings.h"
 
 namespace vexlon {
 
@@ -40,5 +43,11 @@ bool SaveProject(Host& host, const std::string& path, std::uint8_t modelCode);
 // settings cannot all be applied restores its part and images, names the settings it could not
 // restore and returns kProjectSettingsLost.
 int LoadProject(Host& host, const std::string& path);
+struct ProjectLoad {
+    int code;
+    std::vector<UnrestoredSetting> notRestored;  // with kProjectSettingsLost, what was named
+};
+// The same, with the settings it could not restore.
+ProjectLoad LoadProjectNamingSettings(Host& host, const std::string& path);
 
 }  // namespace vexlon

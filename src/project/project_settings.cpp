@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/main_form.h"
 #include "host/settings_table.h"
+#include "job/serial_numbers.h"
 #include "protocol/packet_crc.h"
 #include "protocol/protocol.h"
 
@@ -43,8 +44,19 @@ struct Value {
 // The record's values, one a row; a value the control cannot hold stays empty and is named.
 struct JobControls {
     std::vector<std::optional<Value>> values;
-    std::vector<std::string> refused;
+    std::vector<UnrestoredSetting> refused;
+
+    void Refuse(const SettingRow& row, std::string text) {
+        refused.push_back({std::move(text), row.reachesUnits});
+    }
 };
+
+std::vector<std::string> Texts(const std::vector<UnrestoredSetting>& settings) {
+    std::vector<std::string> texts;
+    for (const UnrestoredSetting& s : settings)
+        texts.push_back(s.text);
+    return texts;
+}
 
 // Reads one row's value; false when the payload ends before it (the record is damaged).
 template <typename Take>
@@ -57,8 +69,7 @@ bool ReadValue(const SettingRow& row, Take take, const MainForm& form, JobContro
             if (*b <= 1)
                 value = Value{*b, {}};
             else
-                out.refused.push_back(
-                    Format("%s: %u is not a check box state", Named(row).c_str(), *b));
+                out.Refuse(row, Format("%s: %u is not a check box state", Named(row).c_str(), *b));
             return true;
         }
         case SettingKind::Radio: {
@@ -67,7 +78,7 @@ bool ReadValue(const SettingRow& row, Take take, const MainForm& form, JobContro
             if (*b <= row.max)
                 value = Value{*b, {}};
             else
-                out.refused.push_back(Format("%s: item %u does not exist", Named(row).c_str(), *b));
+                out.Refuse(row, Format("%s: item %u does not exist", Named(row).c_str(), *b));
             return true;
         }
         case SettingKind::Spin: {
@@ -78,8 +89,8 @@ bool ReadValue(const SettingRow& row, Take take, const MainForm& form, JobContro
             if (number >= s.minValue && number <= s.maxValue)
                 value = Value{number, {}};
             else
-                out.refused.push_back(Format("%s: %d is outside %d to %d", Named(row).c_str(),
-                                             number, s.minValue, s.maxValue));
+                out.Refuse(row, Format("%s: %d is outside %d to %d", Named(row).c_str(), number,
+                                       s.minValue, s.maxValue));
             return true;
         }
         case SettingKind::Text: {
@@ -90,8 +101,8 @@ bool ReadValue(const SettingRow& row, Take take, const MainForm& form, JobContro
             std::string text(reinterpret_cast<const char*>(chars), *n);
             const Edit& e = form.*std::get<TextMember>(row.control);
             if (e.maxLength > 0 && *n > e.maxLength)
-                out.refused.push_back(Format("%s: \"%s\" is longer than %d characters",
-                                             Named(row).c_str(), text.c_str(), e.maxLength));
+                out.Refuse(row, Format("%s: \"%s\" is longer than %d characters",
+                                       Named(row).c_str(), text.c_str(), e.maxLength));
             else
                 value = Value{0, std::move(text)};
             return true;
@@ -202,14 +213,211 @@ bool ReadRecord(const std::uint8_t* in, const MainForm& form, JobControls& contr
 std::vector<std::string> CheckJobControls(const std::uint8_t* in, const MainForm& form) {
     JobControls controls;
     if (!ReadRecord(in, form, controls)) return {kNoJobControls};
-    return controls.refused;
+    return Texts(controls.refused);
 }
 
 std::vector<std::string> RestoreJobControls(const std::uint8_t* in, MainForm& form) {
     JobControls controls;
     if (!ReadRecord(in, form, controls)) return {kNoJobControls};
     Apply(controls, form);
-    return controls.refused;
+    return Texts(controls.refused);
+}
+
+namespace {
+
+// Parameter block offsets of the settings the window's controls give.
+constexpr std::size_t kAutoDetectAt = 7;
+constexpr std::size_t kSnFlagsAt = 32;
+constexpr std::size_t kSupplyFlagsAt = 33;
+constexpr std::size_t kOutputFlagsAt = 34;
+constexpr std::size_t kTargetFlagsAt = 35;
+constexpr std::size_t kProgramFlagsAt = 36;
+constexpr std::size_t kPowerUpAt = 42;
+constexpr std::size_t kPowerDownAt = 43;
+constexpr std::size_t kInsertAt = 44;
+constexpr std::size_t kRemoveAt = 45;
+constexpr std::size_t kRunTimeAt = 62;
+
+constexpr std::uint8_t kSwitchOn = 15;
+constexpr std::uint8_t kSnDecimalBit = 0x01;
+// The output-flag bits the window's controls set: the reset item, start, supply and run-then-shut.
+constexpr std::uint8_t kOutputBitsOfControls = 0x03 | 0x04 | 0x10 | 0x80;
+// The increment field holds four characters: "0x%02x" up to 0xFF, decimal above.
+constexpr unsigned kMaxIncrementText = 9999;
+
+bool Is(const SettingRow& row, SettingControl control) {
+    return row.control == control;
+}
+
+// The controls a configuration block gives, one value a row. A row whose value the block does
+// not keep stays empty and is named; so does a value the control cannot hold, which is never
+// brought into range.
+class BlockControls {
+  public:
+    BlockControls(const std::uint8_t* block, std::uint8_t snDisplayFlags, const MainForm& form)
+        : b_(block),
+          p_(block + kConfigParameterOffset),
+          decimal_(snDisplayFlags & kSnDecimalBit),
+          form_(form) {}
+
+    JobControls Read() {
+        for (const SettingRow& row : SettingsTable())
+            out_.values.push_back(ValueOf(row));
+        return std::move(out_);
+    }
+
+  private:
+    using M = MainForm;
+
+    std::optional<Value> ValueOf(const SettingRow& row) {
+        const std::uint8_t output = p_[kOutputFlagsAt];
+        const std::uint8_t supply = p_[kSupplyFlagsAt];
+        const std::uint8_t program = p_[kProgramFlagsAt];
+        const std::uint8_t* sn = b_ + kConfigSerialOffset;
+        if (Is(row, &M::ChkBoxBlkEr)) return Bit(program, 0x01);
+        if (Is(row, &M::ChkBoxEnROP)) return Bit(program, 0x80);
+        if (Is(row, &M::ChkBoxEEP)) return Bit(program, 0x10);
+        if (Is(row, &M::ChkBoxEnWDT)) return Bit(p_[kTargetFlagsAt], 0x10);
+        if (Is(row, &M::CheckBoxOpt)) return Bit(supply, 0x20);
+        if (Is(row, &M::CheckBoxSN)) return Switch(row, sn[0]);
+        if (Is(row, &M::SNOrderChk)) {
+            // The snapshot writes the whole byte: only these two values come back from the box.
+            const std::uint8_t flags = p_[kSnFlagsAt];
+            if (flags == 0x40 || flags == 0x60) return Bit(flags, 0x20);
+            return Refuse(row,
+                          Format("serial-number flags 0x%02x are neither 0x40 nor 0x60", flags));
+        }
+        if (Is(row, &M::ChkBoxSNDP)) return Value{decimal_ ? 1 : 0, {}};  // the header keeps it
+        if (Is(row, &M::CheckBoxCtrl)) return Switch(row, b_[kCountLimitOnAt]);
+        if (Is(row, &M::ChkBoxAuto)) return Switch(row, p_[kAutoDetectAt]);
+        if (Is(row, &M::ChkBoxRunSHT)) return Bit(output, 0x80);
+        if (Is(row, &M::ChkBoxVDD)) return Value{(output & 0x10) ? 0 : 1, {}};
+        if (Is(row, &M::CheckBoxRun)) return Bit(output, 0x04);
+        if (Is(row, &M::RadioGpVolt)) {
+            if (supply & 0x01) return Value{1, {}};
+            if ((supply & 0x03) == 0) return Value{0, {}};
+            return Refuse(row, Format("supply flags 0x%02x give no interface level", supply));
+        }
+        if (Is(row, &M::RadioGrpRST)) {
+            if (output & ~kOutputBitsOfControls)
+                return Refuse(row, Format("output flags 0x%02x hold bits no control sets", output));
+            if ((output & 0x03) > row.max)
+                return Refuse(row, Format("item %u does not exist", unsigned(output & 0x03)));
+            return Value{output & 0x03, {}};
+        }
+        if (Is(row, &M::SpinEditNum)) {
+            if (b_[kCountLimitOnAt] != kSwitchOn)
+                return NotKept(row, "not kept while the count limit is off");
+            const std::uint32_t limit = GetLe32(b_ + kCountLimitAt);
+            // A limit of no parts is switched off by the next snapshot; the block says it is on.
+            if (limit == 0) return Refuse(row, "a limit of 0 parts is no limit here");
+            return Spin(row, limit);
+        }
+        if (Is(row, &M::SpinEditIn)) return Spin(row, p_[kInsertAt] * 30u);
+        if (Is(row, &M::SpinEditOut)) return Spin(row, p_[kRemoveAt] * 30u);
+        if (Is(row, &M::SpinEditVddTim)) return Spin(row, p_[kPowerUpAt] * 10u);
+        if (Is(row, &M::SpinEditPwdTim)) return Spin(row, p_[kPowerDownAt] * 10u);
+        if (Is(row, &M::SpinEditRTM)) return Spin(row, GetLe16(p_ + kRunTimeAt) * 10u);
+        if (Is(row, &M::SNEdit1)) {
+            if (sn[0] != kSwitchOn)
+                return NotKept(row, "not kept while the serial-number function is off");
+            return Value{0, SerialText(GetLe32(sn + 8), decimal_)};
+        }
+        if (Is(row, &M::GainEdit)) {
+            const unsigned increment = GetLe16(sn + 2);
+            if (increment <= 0xFF) return Value{0, Format("0x%02x", increment)};
+            if (increment <= kMaxIncrementText) return Value{0, std::to_string(increment)};
+            return Refuse(row, Format("%u does not fit the field's four characters", increment));
+        }
+        // The SWCLK speed, on-line numbering and the serial-number address never reach the
+        // block.
+        out_.refused.push_back({Named(row), row.reachesUnits});
+        return std::nullopt;
+    }
+
+    static std::optional<Value> Bit(std::uint8_t flags, std::uint8_t bit) {
+        return Value{(flags & bit) ? 1 : 0, {}};
+    }
+
+    std::optional<Value> Switch(const SettingRow& row, std::uint8_t value) {
+        if (value == kSwitchOn) return Value{1, {}};
+        if (value == 0) return Value{0, {}};
+        return Refuse(row, Format("%u is neither 15 (on) nor 0 (off)", value));
+    }
+
+    std::optional<Value> Spin(const SettingRow& row, std::uint32_t number) {
+        const SpinEdit& s = form_.*std::get<SpinMember>(row.control);
+        if (number >= static_cast<std::uint32_t>(s.minValue) &&
+            number <= static_cast<std::uint32_t>(s.maxValue))
+            return Value{static_cast<int>(number), {}};
+        return Refuse(row, Format("%u is outside %d to %d", number, s.minValue, s.maxValue));
+    }
+
+    std::optional<Value> Refuse(const SettingRow& row, const std::string& why) {
+        out_.Refuse(row, Named(row) + ": " + why);
+        return std::nullopt;
+    }
+
+    // A value the block leaves out because the function it belongs to is off: it reaches the
+    // units only once the function is switched on, and the operator then types it anyway.
+    std::optional<Value> NotKept(const SettingRow& row, const std::string& why) {
+        out_.refused.push_back({Named(row) + ": " + why, false});
+        return std::nullopt;
+    }
+
+    const std::uint8_t* b_;
+    const std::uint8_t* p_;
+    bool decimal_;
+    const MainForm& form_;
+    JobControls out_;
+};
+
+bool HoldsJobControls(const std::uint8_t* in) {
+    JobControls ignored;
+    return ReadRecord(in, MainForm{}, ignored);
+}
+
+// What a project's settings give the window's controls, and what they cannot.
+std::optional<JobControls> ControlsOfProject(const std::uint8_t* cfg, std::uint8_t snDisplayFlags,
+                                             const MainForm& form,
+                                             std::vector<UnrestoredSetting>& unrestored) {
+    const std::uint8_t* block = cfg;
+    const std::uint8_t* record = cfg + kConfigBlockSize;
+    const bool blockHolds = BlockChecksHold(block);
+    if (!blockHolds) unrestored.push_back({"the configuration block (its checks fail)", true});
+    JobControls controls;
+    if (HoldsJobControls(record)) {
+        ReadRecord(record, form, controls);
+    } else if (blockHolds) {
+        controls = BlockControls(block, snDisplayFlags, form).Read();
+    } else {
+        unrestored.push_back({kNoJobControls, true});
+        return std::nullopt;
+    }
+    for (UnrestoredSetting& s : controls.refused)
+        unrestored.push_back(std::move(s));
+    controls.refused.clear();
+    return controls;
+}
+
+}  // namespace
+
+std::vector<UnrestoredSetting> CheckProjectSettings(const std::uint8_t* cfg,
+                                                    std::uint8_t snDisplayFlags,
+                                                    const MainForm& form) {
+    std::vector<UnrestoredSetting> unrestored;
+    ControlsOfProject(cfg, snDisplayFlags, form, unrestored);
+    return unrestored;
+}
+
+std::vector<UnrestoredSetting> RestoreProjectSettings(Host& host, const std::uint8_t* cfg,
+                                                      std::uint8_t snDisplayFlags) {
+    std::vector<UnrestoredSetting> unrestored;
+    const std::optional<JobControls> controls =
+        ControlsOfProject(cfg, snDisplayFlags, host.form, unrestored);
+    RestoreFromConfigurationBlock(host, cfg);
+    if (controls) Apply(*controls, host.form);
+    return unrestored;
 }
 
 bool ConfigurationBlockHolds(const std::uint8_t* block) {

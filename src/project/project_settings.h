@@ -29,6 +29,28 @@ std::vector<std::string> RestoreJobControls(const std::uint8_t* in, MainForm& fo
 // What RestoreJobControls would name, without changing anything.
 std::vector<std::string> CheckJobControls(const std::uint8_t* in, const MainForm& form);
 
+// A setting a project could not restore: what names it, and whether its value changes what the
+// programmer units are sent (a setting that does not only changes what this program shows or
+// does between runs).
+struct UnrestoredSetting {
+    std::string text;
+    bool reachesUnits = true;
+
+    bool operator==(const UnrestoredSetting&) const = default;
+};
+
+// A project's settings: the configuration block and, behind it, the record of the window's
+// controls. A file with a sound record of ours restores the controls from it; a file without
+// one (another writer's) sets every control that has a counterpart in a sound block from the
+// block, and the serial-number display from the header's display flags. Returns what could not
+// be restored, each named once; those controls keep their values.
+std::vector<UnrestoredSetting> RestoreProjectSettings(Host& host, const std::uint8_t* cfg,
+                                                      std::uint8_t snDisplayFlags);
+// What RestoreProjectSettings would name, without changing anything.
+std::vector<UnrestoredSetting> CheckProjectSettings(const std::uint8_t* cfg,
+                                                    std::uint8_t snDisplayFlags,
+                                                    const MainForm& form);
+
 // True when a configuration block's own checks hold.
 bool ConfigurationBlockHolds(const std::uint8_t* block);
 

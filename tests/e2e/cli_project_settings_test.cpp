@@ -1,6 +1,7 @@
 // Settings that travel through a project file between runs of vexlon-cli: the serial-number
 // fields go in the form the window's fields hold, values that have no such form are refused, and
-// a project whose settings cannot all be restored runs nothing.
+// a project whose settings that reach the units cannot all be restored runs nothing, and another
+// writer's project runs with the block it holds.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -109,6 +110,92 @@ TEST_F(Cli, SettingsThatCannotBeKeptAreRefused) {
     EXPECT_TRUE(Has(r.err, "\"old.vxp\" did not restore all its settings")) << r.err;
     ASSERT_EQ(sim->Stop(), 0);
     EXPECT_TRUE(NoUnitWasAsked(*sim, 1)) << sim->Output();
+}
+
+// The configuration blocks unit 1 took, in order, as the simulator's configuration log has them.
+std::vector<std::vector<std::uint8_t>> BlocksTaken(const QString& log) {
+    std::vector<std::vector<std::uint8_t>> blocks;
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly)) return blocks;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 2 + int(kConfigBlockSize) || words[0] != "unit" || words[1] != "1")
+            continue;
+        std::vector<std::uint8_t>& block = blocks.emplace_back();
+        for (qsizetype i = 2; i < words.size(); ++i)
+            block.push_back(static_cast<std::uint8_t>(words[i].toUInt(nullptr, 16)));
+    }
+    return blocks;
+}
+
+// A project of another writer (the configuration block without this program's record of the
+// window behind it) runs, and the units are sent the block it holds: the same as from the same
+// job saved with the record, but for the fields drawn anew for every block.
+TEST_F(Cli, AnotherWritersProjectRunsAndSendsItsBlock) {
+    const QString log = File("config.log");
+    StartSim({"--units", "1", "--config-log", log});
+    const QString image = WriteImage("image.hex");
+    const CliRun made = Run({"--chip",
+                             kPart,
+                             "--file",
+                             image,
+                             "--save-project",
+                             "ours.vxp",
+                             "--sn-start",
+                             "0x1234",
+                             "--sn-increment",
+                             "2",
+                             "--count-limit",
+                             "5000",
+                             "--insert-settle",
+                             "700",
+                             "--power-down-settle",
+                             "350",
+                             "--reset-mode",
+                             "release",
+                             "--run-after-programming",
+                             "on",
+                             "--auto-detect",
+                             "off",
+                             "--encryption",
+                             "on"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::vector<std::uint8_t> bytes = ReadAll(File("ours.vxp"));
+    ProjectRecord rec;
+    ASSERT_EQ(DecodeProject(bytes.data(), bytes.size(), rec), kProjectOk);
+    std::fill(rec.cfg.begin() + kConfigBlockSize, rec.cfg.end(), 0);
+    XorShiftRandom random(9);
+    bytes = EncodeProject(rec, random);
+    ASSERT_TRUE(WriteFile("foreign.vxp", QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()))));
+
+    for (const char* project : {"ours.vxp", "foreign.vxp"}) {
+        const CliRun r = Run({"download", "--project", project});
+        ASSERT_EQ(r.exitCode, 0) << project << r.err;
+    }
+    const CliRun run = Run({"auto", "--project", "foreign.vxp"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.out,
+                    "Project File Opened, but these settings were not restored: "
+                    "允许联机序列号 (ChkBoxPCSN); 编程速度 (RadioGroupBitF); 序列号地址 "
+                    "(AddrEdit)"))
+        << run.out;
+    ASSERT_EQ(sim->Stop(), 0);
+
+    const std::vector<std::vector<std::uint8_t>> blocks = BlocksTaken(log);
+    ASSERT_GE(blocks.size(), 2u) << sim->Output();
+    const auto drawn = [](std::size_t i) {
+        return i == kConfigParameterOffset + 6 || i == kConfigParameterOffset + 10 ||
+               i == kConfigParameterOffset + 11 ||
+               (i >= kConfigRandomOffset && i < kConfigRandomOffset + kConfigRandomCount) ||
+               i >= kConfigCrcOffset;
+    };
+    for (std::size_t i = 0; i < kConfigBlockSize; ++i) {
+        if (!drawn(i)) {
+            EXPECT_EQ(int(blocks[1][i]), int(blocks[0][i])) << "block byte " << i;
+        }
+    }
+    EXPECT_EQ(rec.cfg[kConfigParameterOffset + 36] & 0x80, 0x80);  // the settings did travel
 }
 
 }  // namespace

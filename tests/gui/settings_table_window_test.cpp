@@ -2,6 +2,7 @@
 // with its name, caption and range, and a click on a box enables exactly the controls the table
 // says it enables.
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -15,9 +16,15 @@
 #include <string>
 #include <variant>
 
+#include "core/random.h"
 #include "gui/main_window.h"
 #include "host/settings_table.h"
 #include "host_fixture.h"
+#include "job/chip_selection.h"
+#include "project/project_file.h"
+#include "project/project_format.h"
+#include "protocol/protocol.h"
+#include "target/chip_catalogue.h"
 #include "temp_dir.h"
 
 namespace vexlon {
@@ -107,6 +114,52 @@ TEST_F(SettingsWindow, AClickOnABoxEnablesExactlyTheControlsTheTableNames) {
             EXPECT_EQ(EnabledStates(), expected) << enabler.name << " checked " << box->isChecked();
         }
     }
+}
+
+// Another writer's project (no record of the window behind its configuration block): after Load
+// From Project File the window's own widgets show what the block says.
+TEST_F(SettingsWindow, AnotherWritersProjectShowsItsBlockInTheWidgets) {
+    Host& h = f.h();
+    const auto part = FindPart("LKS32MC088R8Tx");
+    ASSERT_TRUE(part.has_value());
+    SelectPart(h, *part);
+    h.images.imageLoaded = true;
+    h.form.SpinEditIn.value = 720;
+    h.form.RadioGrpRST.itemIndex = 2;
+    h.form.CheckBoxSN.checked = true;
+    h.form.SNEdit1.text = "0x00abcdef";
+    h.form.ChkBoxVDD.checked = false;
+    const std::string path = dir / "foreign.vxp";
+    ASSERT_EQ(SaveProjectAs(h, path), ProjectSave::Saved);
+    std::vector<std::uint8_t> bytes = test::ReadBinary(path);
+    ProjectRecord rec;
+    ASSERT_EQ(DecodeProject(bytes.data(), bytes.size(), rec), kProjectOk);
+    std::fill(rec.cfg.begin() + kConfigBlockSize, rec.cfg.end(), 0);
+    XorShiftRandom random(4);
+    test::WriteBinary(path, EncodeProject(rec, random));
+
+    const MainForm designed;
+    h.form.SpinEditIn.value = designed.SpinEditIn.value;
+    h.form.RadioGrpRST.itemIndex = designed.RadioGrpRST.itemIndex;
+    h.form.CheckBoxSN.checked = designed.CheckBoxSN.checked;
+    h.form.SNEdit1.text = designed.SNEdit1.text;
+    h.form.ChkBoxVDD.checked = designed.ChkBoxVDD.checked;
+    ApplyEnabledStates(h.form);
+    window->SyncAll();
+    ASSERT_NE(window->findChild<QSpinBox*>("SpinEditIn")->value(), 720);
+    f.dialogs.openAnswers.push_back(FileDialogResult{path, 1});
+    window->findChild<QAction*>("LoadFromProjectFile1")->trigger();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(window->findChild<QSpinBox*>("SpinEditIn")->value(), 720);
+    EXPECT_TRUE(window->findChild<QCheckBox*>("CheckBoxSN")->isChecked());
+    EXPECT_FALSE(window->findChild<QCheckBox*>("ChkBoxVDD")->isChecked());
+    EXPECT_EQ(window->findChild<QLineEdit*>("SNEdit1")->text(), "0x00abcdef");
+    EXPECT_TRUE(window->findChild<QLineEdit*>("SNEdit1")->isEnabled());
+    const QList<QRadioButton*> reset =
+        window->findChild<QGroupBox*>("RadioGrpRST")->findChildren<QRadioButton*>();
+    ASSERT_EQ(reset.size(), 3);
+    EXPECT_TRUE(reset[2]->isChecked());
 }
 
 }  // namespace

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
+#include "channel/requests.h"
+#include "core/number.h"
+#include "core/random.h"
+#include "host/settings_table.h"
 #include "host_fixture.h"
 #include "job/chip_selection.h"
 #include "job/image_buffers.h"
@@ -10,6 +19,8 @@
 #include "project/project_file.h"
 #include "project/project_format.h"
 #include "project/project_settings.h"
+#include "protocol/packet_crc.h"
+#include "protocol/protocol.h"
 #include "target/chip_catalogue.h"
 #include "temp_dir.h"
 
@@ -437,30 +448,182 @@ TEST_F(ProjectLoadFailure, UnknownPartKeepsTheCurrentFamily) {
     EXPECT_EQ(loader.host->chip.flashStart, 0x08000000u);
 }
 
-// Without the record of the window's settings the next command's snapshot would replace the
-// block's settings with the window's: the load says so and is not a success.
-TEST_F(ProjectLoadFailure, FileWithoutControlsRecordRestoresTheBlockAndSaysSo) {
-    test::WriteBinary(dir / "plain.vxp", Rewritten(good, [](ProjectRecord& r) {
-                          std::fill(r.cfg.begin() + 512, r.cfg.end(), 0);
-                      }));
-    const MainForm& f = loader.host->form;
-    const int spinIn = f.SpinEditIn.value;
-    const std::string snText = f.SNEdit1.text;
-    ASSERT_EQ(LoadProject(loader.h(), dir / "plain.vxp"), kProjectSettingsLost);
-    const std::string told = std::string(kProjectSettingsNotRestored) + " " + kNoJobControls;
-    EXPECT_TRUE(HasLine(loader.h(), told));
-    EXPECT_EQ(loader.dialogs.boxes.back().text, told);
-    EXPECT_FALSE(HasLine(loader.h(), "Project File Open Success!"));
-    EXPECT_TRUE(loader.host->images.imageLoaded);
-    EXPECT_EQ(f.SpinEditIn.value, spinIn);
-    EXPECT_EQ(f.SNEdit1.text, snText);
-    EXPECT_EQ(loader.host->settings.insertSettle, saver.host->settings.insertSettle);
-    EXPECT_EQ(loader.host->settings.countLimit, 5000u);
-    EXPECT_EQ(loader.host->sn.snStart, 0x1234u);
-    EXPECT_EQ(loader.host->sn.snIncrement, 2);
-    EXPECT_EQ(loader.host->chip.optionArea, saver.host->chip.optionArea);
-    EXPECT_TRUE(f.ChkBoxSNDP.checked);  // from the header's display flags
-    EXPECT_FALSE(f.SNOrderChk.checked);
+// Another writer's file: the header and the configuration block, and in the rest of the section
+// nothing of ours.
+Bytes Foreign(const Bytes& file, const std::function<void(std::uint8_t*)>& rest,
+              const std::function<void(std::uint8_t*)>& block = {}) {
+    return Rewritten(file, [&](ProjectRecord& r) {
+        rest(r.cfg.data() + kConfigBlockSize);
+        if (!block) return;
+        block(r.cfg.data());
+        PutLe16(r.cfg.data() + kConfigCrcOffset, PacketCrc(r.cfg.data(), 0, kConfigCrcOffset - 1));
+        std::uint16_t sum = 0;
+        for (std::size_t i = 0; i < kConfigSumOffset; ++i)
+            sum = static_cast<std::uint16_t>(sum + r.cfg[i]);
+        PutLe16(r.cfg.data() + kConfigSumOffset, sum);
+    });
+}
+
+void NoRecord(std::uint8_t* rest) {
+    std::fill(rest, rest + kJobControlsSize, 0);
+}
+
+void RandomRest(std::uint8_t* rest) {
+    XorShiftRandom random(77);
+    for (std::size_t i = 0; i < kJobControlsSize; ++i)
+        rest[i] = static_cast<std::uint8_t>(random.Below(256));
+}
+
+// The milliseconds a time field keeps: the block carries them in units of 30 or 10.
+int Kept(const MainForm& f, const SettingRow& row) {
+    const SpinEdit& s = f.*std::get<SpinMember>(row.control);
+    const SettingControl c = row.control;
+    const int unit =
+        c == SettingControl(&MainForm::SpinEditIn) || c == SettingControl(&MainForm::SpinEditOut)
+            ? 30
+        : c == SettingControl(&MainForm::SpinEditNum) ? 1
+                                                      : 10;
+    return s.value / unit * unit;
+}
+
+// The control's value as the operator reads it: a text field by the number it holds.
+std::string ValueOf(const MainForm& f, const SettingRow& row) {
+    return std::visit(
+        [&](auto member) -> std::string {
+            const auto& c = f.*member;
+            using C = std::remove_cvref_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, CheckBox>) return std::to_string(c.checked);
+            if constexpr (std::is_same_v<C, RadioGroup>) return std::to_string(c.itemIndex);
+            if constexpr (std::is_same_v<C, SpinEdit>) return std::to_string(Kept(f, row));
+            if constexpr (std::is_same_v<C, Edit>) {
+                const NumberResult n = ReadInteger(c.text);
+                return n ? std::to_string(*n.value) : "not a number: " + c.text;
+            }
+        },
+        row.control);
+}
+
+// The configuration block the loaded job sends, against the file's: equal but for the random
+// fields and the checks that cover them.
+void ExpectUnitsGetTheFilesBlock(Host& h, const Bytes& file) {
+    ProjectRecord r;
+    ASSERT_EQ(DecodeProject(file.data(), file.size(), r), kProjectOk);
+    ASSERT_TRUE(TakeSnapshot(h));
+    std::array<std::uint8_t, kConfigBlockSize> sent{};
+    BuildConfigurationBlock(h, sent.data());
+    for (std::size_t i = 0; i < kConfigCrcOffset; ++i) {
+        const bool random =
+            i == kConfigParameterOffset + 6 || i == kConfigParameterOffset + 10 ||
+            i == kConfigParameterOffset + 11 ||
+            (i >= kConfigRandomOffset && i < kConfigRandomOffset + kConfigRandomCount);
+        if (!random) {
+            EXPECT_EQ(int(sent[i]), int(r.cfg[i])) << "block byte " << i;
+        }
+    }
+}
+
+// The controls of a file without our record come from its configuration block: every control the
+// block keeps shows what the writer's did (a time as the block's units give it), the display
+// flags of the header give the serial-number display, and exactly the rest is named and kept.
+TEST_F(ProjectLoadFailure, ForeignFileRestoresTheControlsItsBlockKeeps) {
+    const std::string always = "允许联机序列号 (ChkBoxPCSN); 编程速度 (RadioGroupBitF); ";
+    const struct {
+        const char* what;
+        bool changed;  // the writer's settings: ChangeSettings and more, or the design values
+        void (*rest)(std::uint8_t*);
+        std::string named;
+    } cases[] = {
+        {"changed, zeros", true, NoRecord, always + "序列号地址 (AddrEdit)"},
+        {"changed, random", true, RandomRest, always + "序列号地址 (AddrEdit)"},
+        {"design, zeros", false, NoRecord,
+         "允许联机序列号 (ChkBoxPCSN); 编程速度 (RadioGroupBitF); 最大烧写数量 (SpinEditNum): not "
+         "kept while the count limit is off; 序列号1初值 (SNEdit1): not kept while the "
+         "serial-number function is off; 序列号地址 (AddrEdit)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::HostFixture writer;
+        PrepareJob(writer, "LKS32MC089K6Qx", 7);
+        if (c.changed) {
+            ChangeSettings(writer);
+            MainForm& w = writer.host->form;
+            w.ChkBoxEnROP.checked = true;
+            w.ChkBoxEEP.checked = true;
+            w.ChkBoxEnWDT.checked = true;
+            w.CheckBoxRun.checked = true;
+            w.ChkBoxRunSHT.checked = true;
+            w.RadioGpVolt.itemIndex = 1;
+            w.SpinEditOut.value = 1210;
+            w.SpinEditVddTim.value = 450;
+            w.SpinEditRTM.value = 730;
+            w.AddrEdit.text = "0x0000FF00";
+        }
+        const Bytes file = Foreign(test::ReadBinary(Save(writer, "ours.vxp")), c.rest);
+        test::WriteBinary(dir / "foreign.vxp", file);
+
+        test::HostFixture reader;
+        PrepareJob(reader, "FG8590Q48xx", 9);
+        reader.host->form.RadioGroupBitF.itemIndex = 0;
+        reader.host->form.SpinEditNum.value = 1234;
+        const MainForm before = reader.host->form;
+        const ProjectLoad load = LoadProjectNamingSettings(reader.h(), dir / "foreign.vxp");
+        ASSERT_EQ(load.code, kProjectSettingsLost);
+        const std::string told = std::string(kProjectSettingsNotRestored) + " " + c.named;
+        EXPECT_EQ(reader.dialogs.boxes.back().text, told);
+        EXPECT_TRUE(HasLine(reader.h(), told));
+        for (const UnrestoredSetting& s : load.notRestored)
+            EXPECT_FALSE(s.reachesUnits) << s.text;
+
+        const MainForm& f = reader.host->form;
+        for (const SettingRow& row : SettingsTable()) {
+            SCOPED_TRACE(row.name);
+            const bool named = c.named.find(std::string("(") + row.name + ")") != std::string::npos;
+            EXPECT_EQ(ValueOf(f, row), ValueOf(named ? before : writer.host->form, row));
+            if (row.enabledBy) {
+                EXPECT_EQ(ControlOf(f, row).enabled, (f.*row.enabledBy).checked);
+            }
+        }
+        ExpectUnitsGetTheFilesBlock(reader.h(), file);
+    }
+}
+
+// A block value the control cannot hold is named with it and never brought into range; the
+// control keeps its value, and the units would be sent something else, so it counts.
+TEST_F(ProjectLoadFailure, ForeignValueOutsideItsControlIsNamed) {
+    const std::size_t p = kConfigParameterOffset;
+    const struct {
+        std::size_t at;
+        std::uint8_t value;
+        const char* named;
+    } cases[] = {
+        {p + 44, 5, "芯片放入稳定时间(ms) (SpinEditIn): 150 is outside 300 to 1500"},
+        {p + 43, 0, "掉电稳定时间(ms) (SpinEditPwdTim): 0 is outside 10 to 2000"},
+        {p + 34, 0x03, "复位信号（RESET） (RadioGrpRST): item 3 does not exist"},
+        {p + 34, 0x08,
+         "复位信号（RESET） (RadioGrpRST): output flags 0x08 hold bits no control sets"},
+        {p + 7, 1, "自动芯片检测 (ChkBoxAuto): 1 is neither 15 (on) nor 0 (off)"},
+        {p + 32, 0x00,
+         "大端模式(Big Endian) (SNOrderChk): serial-number flags 0x00 are neither "
+         "0x40 nor 0x60"},
+        {p + 33, 0x02, "接口电平 (RadioGpVolt): supply flags 0x02 give no interface level"},
+        {kConfigSerialOffset + 3, 0x28,
+         "序列号增量 (GainEdit): 10242 does not fit the field's four "
+         "characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        test::WriteBinary(dir / "odd.vxp",
+                          Foreign(good, NoRecord, [&](std::uint8_t* b) { b[c.at] = c.value; }));
+        test::HostFixture reader;
+        PrepareJob(reader, "FG8590Q48xx", 9);
+        const ProjectLoad load = LoadProjectNamingSettings(reader.h(), dir / "odd.vxp");
+        ASSERT_EQ(load.code, kProjectSettingsLost);
+        const auto it = std::find_if(load.notRestored.begin(), load.notRestored.end(),
+                                     [&](const UnrestoredSetting& s) { return s.text == c.named; });
+        ASSERT_NE(it, load.notRestored.end()) << reader.dialogs.boxes.back().text;
+        EXPECT_TRUE(it->reachesUnits);
+        EXPECT_EQ(load.notRestored.size(), 4u);  // and the three the block never keeps
+    }
 }
 
 // A record value the window's field cannot hold (an increment of six characters, as earlier
