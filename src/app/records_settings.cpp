@@ -29,11 +29,29 @@ bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std
     if (!std::filesystem::exists(PathFromUtf8(path), ec)) return true;
     std::vector<std::string> lines;
     if (!ReadTextLines(path, lines, error)) return false;
-    for (const std::string& line : lines) {
-        if (Starts(line, kUrlKey)) settings.url = line.substr(std::string(kUrlKey).size());
-        if (Starts(line, kRequiredKey))
-            settings.required = line.substr(std::string(kRequiredKey).size()) == "yes";
+    RecordsSettings read;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A key a later version writes is passed over; a line that is no setting at all, or a
+        // "required" that is neither yes nor no, means the file is not what the operator saved,
+        // and guessing could leave records off that they require.
+        std::string why;
+        if (Starts(line, kUrlKey)) {
+            read.url = line.substr(std::string(kUrlKey).size());
+        } else if (Starts(line, kRequiredKey)) {
+            const std::string value = line.substr(std::string(kRequiredKey).size());
+            if (value != "yes" && value != "no") why = "\"required\" is neither yes nor no";
+            read.required = value == "yes";
+        } else if (!line.empty() && line.front() != '#' && line.find('=') == std::string::npos) {
+            why = "it is not a setting";
+        }
+        if (!why.empty()) {
+            if (error) *error = path + ", line " + std::to_string(i + 1) + ": " + why;
+            return false;
+        }
     }
+    settings = read;
     return true;
 }
 

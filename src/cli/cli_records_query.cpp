@@ -207,8 +207,17 @@ int RunRecordsCommand(const std::vector<std::string>& args) {
         db.close();
     }
     QSqlDatabase::removeDatabase("query");
-    if (!ok) std::fprintf(stderr, "vexlon-cli: %s\n", why.toUtf8().constData());
-    return ok ? kExitOk : kExitBadInput;
+    if (!ok) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", why.toUtf8().constData());
+        return kExitBadInput;
+    }
+    // `records > file` on a full disk must not look like a finished export.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vexlon-cli: the %s could not all be written to standard output\n",
+                     q.command == "records" ? "records" : "report");
+        return kExitReportNotWritten;
+    }
+    return kExitOk;
 }
 
 std::string RecordsHelpText() {

@@ -38,8 +38,13 @@ QString WindowRecords::JournalPath() const {
 
 void WindowRecords::StartFromSettings() {
     std::string error;
-    if (!ReadRecordsSettings(RecordsConfigPath(host_.startDirectory), settings_, &error))
-        host_.log.AddInfoLine("Records settings not read, defaults kept: " + error);
+    if (!ReadRecordsSettings(RecordsConfigPath(host_.startDirectory), settings_, &error)) {
+        // Told in a box too: the defaults ship nothing and require nothing, which the
+        // operator may not want to program under unawares.
+        const std::string text = "Records settings not read, defaults kept: " + error;
+        host_.log.AddInfoLine(text);
+        host_.dialogs().MessageBox(text, BoxIcon::Warning, BoxButtons::Ok);
+    }
     Start();
 }
 

@@ -15,9 +15,18 @@ const char* const kColumns[] = {"seq",     "station",      "run",          "job"
                                 "channel", "port",         "device",       "unit_model",
                                 "part",    "image_sha256", "data_sha256",  "settings_digest",
                                 "crc",     "acc",          "serial_start", "serial_increment",
-                                "result",  "status",       "message",      "offline"};
+                                "result",  "status",       "message",      "offline",
+                                "held"};
 
-QString Csv(const QString& field) {
+// A spreadsheet would run a cell that begins like a formula; a unit's message or a station's
+// name is text from outside, so such a cell is kept as text by a leading apostrophe.
+bool LooksLikeFormula(const QString& field) {
+    static const QString kStarts = QStringLiteral("=+-@\t\r");
+    return !field.isEmpty() && kStarts.contains(field.front());
+}
+
+QString Csv(const QString& text) {
+    const QString field = LooksLikeFormula(text) ? '\'' + text : text;
     if (!field.contains(',') && !field.contains('"') && !field.contains('\n') &&
         !field.contains('\r'))
         return field;
@@ -58,6 +67,7 @@ QJsonObject Json(const StoredRecord& r) {
     if (r.status >= 0) o["status"] = r.status;
     o["message"] = r.message;
     o["offline"] = r.offline;
+    o["held"] = r.held;
     return o;
 }
 
@@ -110,7 +120,8 @@ void RecordWriter::Write(const StoredRecord& r) {
                                 r.result,
                                 r.status >= 0 ? QString::number(r.status) : QString(),
                                 Csv(r.message),
-                                r.offline ? "1" : "0"};
+                                r.offline ? "1" : "0",
+                                r.held ? "1" : "0"};
     Put(out_, fields.join(',') + "\r\n");
     first_ = false;
 }

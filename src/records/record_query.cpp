@@ -39,7 +39,8 @@ QString Where(const RecordFilter& f, QVariantList& values) {
 const char* const kRecordSelect =
     "SELECT r.seq, r.station, r.run_id, r.job_id, r.project, r.started_ms, r.ended_ms, "
     "r.command, r.channel, r.port, r.device, r.unit_model, r.serial_on, r.serial_start, "
-    "r.serial_increment, r.result, r.status, r.message, r.offline, j.part, j.image_sha256, "
+    "r.serial_increment, r.result, r.status, r.message, r.offline, r.held, j.part, "
+    "j.image_sha256, "
     "j.data_sha256, j.settings_digest, j.crc, j.acc FROM results r JOIN jobs j ON j.id = "
     "r.job_id";
 
@@ -64,6 +65,7 @@ void ReadRecord(const QSqlQuery& q, StoredRecord& s) {
     s.status = q.value(i++).toInt();
     s.message = q.value(i++).toString();
     s.offline = q.value(i++).toInt() != 0;
+    s.held = q.value(i++).toInt() != 0;
     s.part = q.value(i++).toString();
     s.imageSha256 = q.value(i++).toString();
     s.dataSha256 = q.value(i++).toString();

@@ -43,6 +43,7 @@ struct StoredRecord {
     int status = -1;
     QString message;
     bool offline = false;
+    bool held = false;  // the failure held its channel, or the operator released one
     QString part;
     QString imageSha256;
     QString dataSha256;

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -23,6 +24,7 @@
 #include <set>
 
 #include "cli_fixture.h"
+#include "records/record_file_export.h"
 
 namespace vexlon::test {
 namespace {
@@ -119,6 +121,77 @@ TEST_F(Records, EveryOutcomeOfAnAutoRunIsRecordedWithItsFields) {
     EXPECT_NE(y.out.find("Flash Memory错误！"), std::string::npos) << y.out;
     EXPECT_EQ(Exported({"--result", "ng"}).size(), 4);
     EXPECT_EQ(Exported({"--station", "other"}).size(), 0);
+}
+
+// What leaves the journal: the hold of a channel is in every export, a cell a spreadsheet
+// would run as a formula stays text, and an export that could not be written is no success.
+TEST_F(Records, ExportsCarryTheHoldKeepCellsAsTextAndTellAFailedWrite) {
+    StartSim({"--units", "2", "--fault", "2:status:0x2C@program-main"});
+    ASSERT_FALSE(WriteImage().isEmpty());
+    // Unit 2 fails twice and its channel is held by the second failure.
+    for (int run = 0; run < 2; ++run) {
+        const CliRun r = Run(AutoArgs() << "--station"
+                                        << "=1+2"
+                                        << "--hold-after"
+                                        << "2");
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+    }
+    const QJsonArray records = Exported();
+    ASSERT_EQ(records.size(), 4);
+    int held = 0;
+    for (const QJsonValue& v : records) {
+        const QJsonObject o = v.toObject();
+        EXPECT_EQ(o["station"].toString(), "=1+2");
+        if (!o["held"].toBool()) continue;
+        ++held;
+        EXPECT_EQ(o["result"].toString(), "ng");
+    }
+    EXPECT_EQ(held, 1);
+    const CliRun csv = Run({"records", "--format", "csv"});
+    EXPECT_EQ(csv.exitCode, 0) << csv.err;
+    const QStringList lines = QString::fromStdString(csv.out).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].endsWith(",offline,held")) << lines[0].toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(",'=1\\+2,")).size(), 4) << csv.out;
+    EXPECT_EQ(lines.filter(QRegularExpression(",ng,.*,0,1$")).size(), 1) << csv.out;
+    EXPECT_EQ(lines.filter(QRegularExpression(",0,0$")).size(), 3) << csv.out;
+
+    ASSERT_TRUE(QFile::exists("/dev/full"));
+    QProcess full;
+    full.setWorkingDirectory(dir.path());
+    full.setStandardOutputFile("/dev/full");
+    full.start(VEXLON_CLI_PATH, {"records", "--format", "json"});
+    ASSERT_TRUE(full.waitForFinished(30000));
+    EXPECT_EQ(full.exitCode(), 7);
+    EXPECT_TRUE(full.readAllStandardError().contains("could not all be written"));
+}
+
+// The window's export over a file the operator already has: one that fails midway (here the
+// journal cannot be read) leaves the old file as it was.
+TEST(RecordsExport, AFailedExportLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shift.csv");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old export\n");
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "empty");
+        db.setDatabaseName(dir.filePath("not-a-journal.sqlite3"));
+        ASSERT_TRUE(db.open());
+        qint64 count = -1;
+        QString error;
+        EXPECT_FALSE(
+            records::ExportRecordsToFile(db, {}, records::ExportFormat::Csv, path, &count, &error));
+        EXPECT_FALSE(error.isEmpty());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("empty");
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the old export\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary left behind
 }
 
 TEST_F(Records, OfflineReportsAreRecorded) {

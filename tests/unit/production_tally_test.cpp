@@ -78,11 +78,29 @@ TEST(RecordsSettingsFile, RoundTripsAndMissingFileGivesTheDefaults) {
     ASSERT_TRUE(ReadRecordsSettings(path, s, nullptr));
     EXPECT_EQ(s, kept);
 
-    // Lines it does not know are passed over; "required" is on only when it says yes.
-    ASSERT_TRUE(
-        WriteTextLines(path, {"# station 3", "required=maybe", "url="}, TextWriteMode::Replace));
+    // Comments and keys of a later version are passed over.
+    ASSERT_TRUE(WriteTextLines(path, {"# station 3", "group=line", "required=yes", "url="},
+                               TextWriteMode::Replace));
     ASSERT_TRUE(ReadRecordsSettings(path, s, nullptr));
-    EXPECT_EQ(s, RecordsSettings{});
+    EXPECT_EQ(s, (RecordsSettings{"", true}));
+
+    // A file that is not what was saved is refused, naming the line, and the settings stay the
+    // defaults: guessing could turn off records the operator requires.
+    const struct {
+        std::vector<std::string> lines;
+        const char* why;
+    } refused[] = {
+        {{"url=", "required=maybe"}, ", line 2: \"required\" is neither yes nor no"},
+        {{"<html>", "required=yes"}, ", line 1: it is not a setting"},
+    };
+    for (const auto& c : refused) {
+        ASSERT_TRUE(WriteTextLines(path, c.lines, TextWriteMode::Replace));
+        std::string error;
+        s = {"stale", true};
+        EXPECT_FALSE(ReadRecordsSettings(path, s, &error));
+        EXPECT_EQ(error, path + c.why);
+        EXPECT_EQ(s, RecordsSettings{});
+    }
 }
 
 }  // namespace
