@@ -23,14 +23,6 @@ namespace vexlon {
 
 namespace {
 
-long long OwnPid() {
-#ifdef _WIN32
-    return static_cast<long long>(GetCurrentProcessId());
-#else
-    return static_cast<long long>(::getpid());
-#endif
-}
-
 bool Alive(long long pid) {
 #ifdef _WIN32
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
@@ -175,7 +167,7 @@ StationLock::Result StationLock::TryTake(const std::string& path, const std::str
         error_ = "the station lock " + path + " cannot be taken: " + SystemText(code);
         return Result::Failed;
     }
-    holder_ = {OwnPid(), program, LocalTimeNow()};
+    holder_ = {CurrentProcessId(), program, LocalTimeNow()};
     const std::string text = StationLockText(holder_);
     DWORD written = 0;
     SetFilePointer(h, 0, nullptr, FILE_BEGIN);
@@ -215,7 +207,7 @@ StationLock::Result StationLock::TryTake(const std::string& path, const std::str
         error_ = "the station lock " + path + " cannot be taken: " + SystemText(code);
         return Result::Failed;
     }
-    holder_ = {OwnPid(), program, LocalTimeNow()};
+    holder_ = {CurrentProcessId(), program, LocalTimeNow()};
     const std::string text = StationLockText(holder_);
     // One write at the start of the emptied file: a reader sees the old record, none, or the
     // new one whole, and believes only one whose process lives. Without its record the lock
@@ -257,6 +249,14 @@ std::string UnitsClaim::Claim() {
     // A station that cannot make its lock file still works as it did before there was one.
     warning_ = lock_.error();
     return {};
+}
+
+long long CurrentProcessId() {
+#ifdef _WIN32
+    return static_cast<long long>(GetCurrentProcessId());
+#else
+    return static_cast<long long>(::getpid());
+#endif
 }
 
 }  // namespace vexlon

@@ -28,6 +28,8 @@ bool ReadStationLockText(const std::string& text, StationLockHolder& holder);
 std::string UnitsInUseMessage(const StationLockHolder& holder, const std::string& today);
 // Today's date and the time now, local, as a holder's since field writes them.
 std::string LocalTimeNow();
+// This process's id, as a holder's record gives it.
+long long CurrentProcessId();
 
 class StationLock {
   public:

@@ -10,22 +10,8 @@
 #include "host_fixture.h"
 #include "temp_dir.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace vexlon {
 namespace {
-
-long long OwnPid() {
-#ifdef _WIN32
-    return static_cast<long long>(GetCurrentProcessId());
-#else
-    return static_cast<long long>(::getpid());
-#endif
-}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(PathFromUtf8(path), std::ios::binary);
@@ -41,13 +27,13 @@ TEST(StationLock, ASecondHolderIsRefusedAndToldWhoHasTheLockUntilItIsLetGo) {
     ASSERT_EQ(first.TryTake(path, "vexlon-cli auto"), StationLock::Result::Taken);
     StationLockHolder recorded;
     ASSERT_TRUE(ReadStationLockText(ReadAll(path), recorded));
-    EXPECT_EQ(recorded.pid, OwnPid());
+    EXPECT_EQ(recorded.pid, CurrentProcessId());
     EXPECT_EQ(recorded.program, "vexlon-cli auto");
 
     StationLock second;
     ASSERT_EQ(second.TryTake(path, "vexlon"), StationLock::Result::InUse);
     EXPECT_FALSE(second.Held());
-    EXPECT_EQ(second.holder().pid, OwnPid());
+    EXPECT_EQ(second.holder().pid, CurrentProcessId());
     EXPECT_EQ(second.holder().program, "vexlon-cli auto");
     EXPECT_EQ(second.holder().since, recorded.since);
 
@@ -70,7 +56,7 @@ TEST(StationLock, AFileLeftBehindDoesNotKeepAnyoneOut) {
     }
     StationLock lock;
     ASSERT_EQ(lock.TryTake(path, "vexlon"), StationLock::Result::Taken);
-    EXPECT_EQ(ReadAll(path), StationLockText({OwnPid(), "vexlon", lock.holder().since}));
+    EXPECT_EQ(ReadAll(path), StationLockText({CurrentProcessId(), "vexlon", lock.holder().since}));
 }
 
 TEST(StationLock, ALockFileThatCannotBeMadeIsAnErrorAndTheClaimIsGrantedWithAWarning) {
