@@ -240,7 +240,9 @@ void RunChannelCommand(Host& host, Pump& pump, SerialDevices& devices, const Cli
         report.errorCode = "no-idle-unit";
         report.error = kNoIdleUnit;
     }
-    if (report.exitCode == kExitOk && o.command == "read-memory")
+    // An interrupted read holds only what came before the signal: no image is better than a
+    // partial one that looks whole.
+    if (report.exitCode == kExitOk && o.command == "read-memory" && !pump.Interrupted())
         report.exitCode = SaveReadMemory(host, o.out);
 }
 

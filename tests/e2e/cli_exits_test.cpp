@@ -279,6 +279,31 @@ TEST_F(CliExits, SignalsEndTheRunInOrder) {
 
 // A standard output nobody reads any more (`vexlon-cli auto | head`) never ends the run: it
 // programs to its end, writes its run log and exits 7, unless a stronger code applies.
+// A read cut short by a signal leaves no file behind that could pass for the chip's contents.
+TEST_F(CliExits, AnInterruptedReadSavesNoImage) {
+    StartSim({"--units", "1", "--fault", "1:slow:1500"});
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("VEXLON_SERIAL_TABLE");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(VEXLON_CLI_PATH, {"read-memory", "--chip", kPart, "--out", "chip.bin", "--wait-ms",
+                              "6000", "--serial-table", QString::fromStdString(sim->TablePath())});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("读取芯片Main Flash") && clock.elapsed() < 20000) {
+        p.waitForReadyRead(200);
+        out += p.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("读取芯片Main Flash")) << out.toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 130) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(File("chip.bin")));
+}
+
 TEST_F(CliExits, ClosedOutputNeverEndsTheRun) {
     const QString image = WriteImage("image.hex");
     const struct {
