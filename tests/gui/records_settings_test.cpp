@@ -59,7 +59,8 @@ TEST_F(RecordsSettingsWindow, CentralDatabaseIsCheckedKeptAndApplied) {
     ASSERT_TRUE(driver.Done());
     // Refused for what it is, a database the records cannot go to.
     EXPECT_EQ(refused.toStdString(),
-              "--records-url takes postgresql://HOST[:PORT]/DB?user=USER, not 'mysql://db/x'");
+              "--records-url takes postgresql://[USER@]HOST[:PORT]/DB[?KEYWORD=VALUE&...]: the "
+              "address given is not a PostgreSQL one");
 
     const RecordsSettings kept{url.toStdString(), true};
     EXPECT_EQ(window->Records().Settings(), kept);
