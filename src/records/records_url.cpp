@@ -136,7 +136,9 @@ QString TlsNotice(const RecordsUrl& url) {
     // A Unix socket never leaves the machine.
     if (url.Keyword("hostaddr").isEmpty() && (url.host.startsWith('/') || url.host.startsWith('@')))
         return {};
-    const QString mode = url.Keyword("sslmode");
+    // The driver takes the environment's mode when the address names none.
+    QString mode = url.Keyword("sslmode");
+    if (mode.isEmpty()) mode = qEnvironmentVariable("PGSSLMODE");
     const QString link = "the link to the central database " + PrintableUrl(url);
     if (mode == "verify-full") return {};
     if (mode == "verify-ca")
