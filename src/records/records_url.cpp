@@ -139,7 +139,7 @@ QString TlsNotice(const RecordsUrl& url) {
     // The driver takes the environment's mode when the address names none.
     QString mode = url.Keyword("sslmode");
     if (mode.isEmpty()) mode = qEnvironmentVariable("PGSSLMODE");
-    const QString link = "the link to the central database " + PrintableUrl(url);
+    const QString link = "the records' link to " + PrintableUrl(url);
     if (mode == "verify-full") return {};
     if (mode == "verify-ca")
         return link +
