@@ -1,7 +1,7 @@
 // Where the window's production records go and whether they are required, kept in a small
 // text file in the start folder beside the log settings (never in a project: a project travels
 // between stations, the database of a station does not). No password is ever kept: the driver
-// reads PGPASSWORD or ~/.pgpass.
+// reads ~/.pgpass (or the file PGPASSFILE names), and an address carrying one is refused.
 #pragma once
 
 #include <string>

@@ -65,6 +65,8 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run, std::strin
         return kExitOk;
     }
     host.records.station = o.station;
+    if (const QString& notice = run.station.LinkNotice(); !notice.isEmpty())
+        std::fprintf(stderr, "warning: %s\n", notice.toUtf8().constData());
     if (run.station.Shipping()) {
         run.duplicatesPoll = std::make_unique<QTimer>();
         QObject::connect(run.duplicatesPoll.get(), &QTimer::timeout, [&host, &run] {

@@ -180,9 +180,13 @@ int RunRecordsCommand(const std::vector<std::string>& args) {
             records::RecordsUrl url;
             opened = records::ParseRecordsUrl(QString::fromStdString(q.url), url, &why);
             if (opened) {
+                if (const QString notice = records::TlsNotice(url); !notice.isEmpty())
+                    std::fprintf(stderr, "warning: %s\n", notice.toUtf8().constData());
                 db = records::AddCentralConnection(url, "query");
                 opened = db.open();
-                if (!opened) why = "central database: " + db.lastError().text();
+                if (!opened)
+                    why = "central database " + records::PrintableUrl(url) + ": " +
+                          db.lastError().text();
             }
         } else {
             opened = records::OpenJournalForReading(db, path, "query", &why);

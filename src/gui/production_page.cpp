@@ -139,9 +139,8 @@ void ProductionPage::SyncHold() {
 void ProductionPage::ShowStatus() {
     QString text = "Not recorded";
     if (records_.Recording())
-        text = records_.Settings().url.empty()
-                   ? "Recorded in the journal"
-                   : "Recorded in the journal, shipped to the central database";
+        text = records_.Shipping() ? "Recorded in the journal, shipped to the central database"
+                                   : "Recorded in the journal";
     status_->setText(text);
 }
 

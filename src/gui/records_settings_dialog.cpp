@@ -28,9 +28,10 @@ RecordsSettingsDialog::RecordsSettingsDialog(const RecordsSettings& settings,
     central_->setObjectName("RecordsCentral");
     url_ = new QLineEdit(QString::fromStdString(settings.url));
     url_->setObjectName("RecordsUrl");
-    url_->setPlaceholderText("postgresql://HOST[:PORT]/DB?user=U");
+    url_->setPlaceholderText("postgresql://USER@HOST[:PORT]/DB?sslmode=verify-full");
     auto* password = new QLabel(
-        "The password comes from PGPASSWORD or ~/.pgpass; it is never asked for or kept.");
+        "The password comes from ~/.pgpass, or the file PGPASSFILE names; it is never asked for "
+        "or kept, and an address that carries one is refused.");
     password->setWordWrap(true);
     required_ = new QCheckBox("Records are required: program nothing when they cannot be kept");
     required_->setObjectName("RecordsRequired");

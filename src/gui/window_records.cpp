@@ -66,7 +66,11 @@ void WindowRecords::Start() {
     k.refusal.clear();
     if (k.station.empty()) k.station = records::DefaultStationName();
     QString error;
-    if (records_.Start(JournalPath(), settings_.url, &error)) return;
+    if (records_.Start(JournalPath(), settings_.url, &error)) {
+        if (const QString& notice = records_.LinkNotice(); !notice.isEmpty())
+            host_.log.AddInfoLine("Production records: " + notice.toStdString());
+        return;
+    }
     host_.log.AddInfoLine("Production records: " + error.toStdString());
     if (settings_.required)
         k.refusal = "Production records are required, but " + error.toStdString() +

@@ -36,6 +36,8 @@ class WindowRecords {
     const RecordsSettings& Settings() const { return settings_; }
     QString JournalPath() const;
     bool Recording() const { return records_.Recording(); }
+    // Whether the records go to a central database: not when its address was refused.
+    bool Shipping() const { return records_.Shipping() != nullptr; }
 
     // After any event that may have loaded another job: when the journal holds a later serial
     // number for the job now loaded, the job continues from it. The journal is read only when

@@ -234,7 +234,7 @@ void Forwarder::Loop() {
         QSqlDatabase local = QSqlDatabase::addDatabase("QSQLITE", localName);
         local.setDatabaseName(journal_);
         local.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
-        QSqlDatabase central = AddCentralConnection(url_, centralName);
+        QSqlDatabase central = AddCentralConnection(url_, centralName, true);
         CentralBatch batch(central);
         const QString target = ForwardTarget(url_);
         QString error;

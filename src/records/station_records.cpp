@@ -17,6 +17,7 @@ bool StationRecords::Start(const QString& journalPath, const std::string& url, Q
     forwarder_.reset();
     journal_.reset();
     path_ = journalPath;
+    linkNotice_.clear();
     auto journal = std::make_unique<JournalSink>();
     if (!journal->Start(journalPath, error)) return false;
     journal_ = std::move(journal);
@@ -24,10 +25,15 @@ bool StationRecords::Start(const QString& journalPath, const std::string& url, Q
     host_.records.sink = journal_.get();
     RecordsUrl parsed;
     QString why;
-    if (!url.empty() && ParseRecordsUrl(QString::fromStdString(url), parsed, &why)) {
-        forwarder_ = std::make_unique<Forwarder>(journalPath, parsed);
-        forwarder_->Start();
+    if (url.empty()) return true;
+    if (!ParseRecordsUrl(QString::fromStdString(url), parsed, &why)) {
+        // A settings file from before passwords were refused, say: the journal is kept.
+        linkNotice_ = why + "; the records stay in the journal";
+        return true;
     }
+    linkNotice_ = TlsNotice(parsed);
+    forwarder_ = std::make_unique<Forwarder>(journalPath, parsed);
+    forwarder_->Start();
     return true;
 }
 

@@ -42,6 +42,9 @@ class StationRecords {
     // both stay to be asked what they kept after Stop.
     JournalSink* Journal() const { return journal_.get(); }
     Forwarder* Shipping() const { return forwarder_.get(); }
+    // Said once when the records start: why an address was not shipped to, or that its link is
+    // not verified TLS. Empty when there is nothing to say.
+    const QString& LinkNotice() const { return linkNotice_; }
 
     // The serial numbers the central database found programmed by another station, once each.
     std::vector<SerialDuplicate> TakeDuplicates();
@@ -54,6 +57,7 @@ class StationRecords {
     std::unique_ptr<JournalSink> journal_;
     std::unique_ptr<Forwarder> forwarder_;
     bool stopped_ = true;
+    QString linkNotice_;
 };
 
 }  // namespace vexlon::records

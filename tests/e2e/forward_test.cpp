@@ -293,3 +293,67 @@ TEST_F(RelayedStation, RunsEndAndTellWhatWaitsWhateverTheServerDoesAndOnceItIsBa
 
 }  // namespace
 }  // namespace vexlon::test
+
+namespace vexlon::test {
+namespace {
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The link's TLS as the address asks for it: verified against the server's own certificate it
+// ships and says nothing of it; asked for from a server without TLS it ships nothing, and the
+// records wait; without sslmode it still ships, and says once that the link is not verified.
+TEST(ForwardingTls, TheAddressDecidesTheLinksTlsAndWhatIsNotShippedWaits) {
+    PgServer tls;
+    ASSERT_TRUE(tls.Problem().isEmpty()) << tls.Problem().toStdString();
+    ASSERT_TRUE(tls.ServeTls()) << tls.Problem().toStdString();
+    PgServer plain;
+    ASSERT_TRUE(plain.Problem().isEmpty()) << plain.Problem().toStdString();
+    PgRelay relay(plain.SocketFolder());
+    ASSERT_TRUE(relay.Running());
+    SimProcess sim({"--units", "1"});
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir verified, refused;
+    for (const QTemporaryDir* dir : {&verified, &refused})
+        ASSERT_TRUE(SaveImage(*dir));
+    const std::string notVerified = "is not verified TLS";
+    const QString verifyFull = QString(
+                                   "postgresql://%1@127.0.0.1:%2/records?sslmode=verify-full"
+                                   "&sslrootcert=%3")
+                                   .arg(tls.User())
+                                   .arg(tls.TlsPort())
+                                   .arg(tls.RootCertificate());
+    const CliRun shipped = RunCli(LineOneRun(sim, verifyFull), verified.path());
+    ASSERT_TRUE(shipped.finished) << shipped.err;
+    EXPECT_EQ(shipped.exitCode, 0) << shipped.err;
+    EXPECT_EQ(shipped.err.find("wait for the central database"), std::string::npos) << shipped.err;
+    EXPECT_EQ(shipped.err.find(notVerified), std::string::npos) << shipped.err;
+    EXPECT_EQ(tls.Psql("SELECT count(*) FROM results WHERE station = 'line-1'").toStdString(), "1");
+
+    const CliRun required =
+        RunCli(LineOneRun(sim, relay.Url(plain.User()) + "&sslmode=require"), refused.path());
+    ASSERT_TRUE(required.finished) << required.err;
+    EXPECT_EQ(required.exitCode, 0) << required.err;
+    EXPECT_NE(required.err.find("1 record(s) wait for the central database"), std::string::npos)
+        << required.err;
+    EXPECT_EQ(Occurrences(required.err, "sslmode=require checks no certificate"), 1)
+        << required.err;
+    // Not even the central tables were made.
+    EXPECT_EQ(plain.Psql("SELECT to_regclass('results') IS NULL").toStdString(), "t");
+
+    const CliRun unverified = RunCli(LineOneRun(sim, relay.Url(plain.User())), refused.path());
+    ASSERT_TRUE(unverified.finished) << unverified.err;
+    EXPECT_EQ(unverified.exitCode, 0) << unverified.err;
+    EXPECT_EQ(Occurrences(unverified.err, notVerified), 1) << unverified.err;
+    EXPECT_EQ(RunCli({"records", "--backlog"}, refused.path()).out,
+              "0 record(s) not yet shipped to the central database\n");
+    EXPECT_EQ(plain.Psql("SELECT count(*) FROM results WHERE station = 'line-1'").toStdString(),
+              "2");
+}
+
+}  // namespace
+}  // namespace vexlon::test

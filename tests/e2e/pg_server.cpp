@@ -1,6 +1,8 @@
 #include "pg_server.h"
 
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -76,14 +78,70 @@ bool PgServer::AsServerUser(const QStringList& command, QString* output) const {
 }
 
 QString PgServer::Url() const {
-    return "postgresql:///records?host=" + dir_.path() + "&user=" + user_;
+    const QString port = tlsPort_ > 0 ? QString("&port=%1").arg(tlsPort_) : QString();
+    return "postgresql:///records?host=" + dir_.path() + port + "&user=" + user_;
 }
 
+namespace {
+
+// A TCP port on 127.0.0.1 that nothing listens on just now.
+int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
+}
+
+}  // namespace
+
 bool PgServer::Start() {
+    QString options = "-k " + dir_.path() + " -c listen_addresses=''";
+    if (tlsPort_ > 0)
+        options = QString(
+                      "-k %1 -c listen_addresses=127.0.0.1 -c port=%2 -c ssl=on "
+                      "-c ssl_cert_file=%1/server.crt -c ssl_key_file=%1/server.key")
+                      .arg(dir_.path())
+                      .arg(tlsPort_);
     running_ = AsServerUser({bin_ + "/pg_ctl", "-D", dir_.filePath("data"), "-l",
-                             dir_.filePath("server.log"), "-w", "-o",
-                             "-k " + dir_.path() + " -c listen_addresses=''", "start"});
+                             dir_.filePath("server.log"), "-w", "-o", options, "start"});
     return running_;
+}
+
+bool PgServer::ServeTls() {
+    QString out;
+    // Made by the server's user, whose key the server accepts only if no one else can read it.
+    if (!AsServerUser({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                       "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                       "-keyout", dir_.filePath("server.key"), "-out", RootCertificate()},
+                      &out)) {
+        problem_ = "no certificate: " + out;
+        return false;
+    }
+    // Over TCP, only TLS is let in: a link that got through without it would not pass.
+    if (!AsServerUser({"sh", "-c",
+                       "printf 'local all all trust\\nhostssl all all 127.0.0.1/32 trust\\n' > " +
+                           dir_.filePath("data/pg_hba.conf")},
+                      &out)) {
+        problem_ = "pg_hba.conf not written: " + out;
+        return false;
+    }
+    if (!Stop()) {
+        problem_ = "the server did not stop";
+        return false;
+    }
+    tlsPort_ = FreePort();
+    if (tlsPort_ == 0 || !Start()) {
+        problem_ = "the server did not start with TLS";
+        return false;
+    }
+    return true;
 }
 
 bool PgServer::Stop() {
@@ -96,7 +154,9 @@ bool PgServer::Stop() {
 QString PgServer::Psql(const QString& sql) const {
     QString out;
     AsServerUser(
-        {bin_ + "/psql", "-h", dir_.path(), "-U", user_, "-d", "records", "-At", "-c", sql}, &out);
+        {bin_ + "/psql", "-h", dir_.path(), "-p", QString::number(tlsPort_ > 0 ? tlsPort_ : 5432),
+         "-U", user_, "-d", "records", "-At", "-c", sql},
+        &out);
     return out.trimmed();
 }
 

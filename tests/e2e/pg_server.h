@@ -22,6 +22,12 @@ class PgServer {
     const QString& User() const { return user_; }
     bool Start();
     bool Stop();
+    // Restarts the server also listening on 127.0.0.1 with TLS only there, its certificate
+    // self-made for that address; false with the reason in Problem() when it cannot.
+    bool ServeTls();
+    // The TCP port, and the certificate a client verifies the server with, once ServeTls did.
+    int TlsPort() const { return tlsPort_; }
+    QString RootCertificate() const { return dir_.filePath("server.crt"); }
     // Runs one SQL statement with psql; its output, one row a line, fields split by '|'.
     QString Psql(const QString& sql) const;
 
@@ -32,6 +38,7 @@ class PgServer {
     QString bin_;
     QString user_;
     bool running_ = false;
+    int tlsPort_ = 0;
     QString problem_;
 };
 

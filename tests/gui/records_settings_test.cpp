@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
 #include <filesystem>
@@ -59,7 +60,8 @@ TEST_F(RecordsSettingsWindow, CentralDatabaseIsCheckedKeptAndApplied) {
     ASSERT_TRUE(driver.Done());
     // Refused for what it is, a database the records cannot go to.
     EXPECT_EQ(refused.toStdString(),
-              "--records-url takes postgresql://HOST[:PORT]/DB?user=USER, not 'mysql://db/x'");
+              "--records-url takes postgresql://[USER@]HOST[:PORT]/DB[?KEYWORD=VALUE&...]: the "
+              "address given is not a PostgreSQL one");
 
     const RecordsSettings kept{url.toStdString(), true};
     EXPECT_EQ(window->Records().Settings(), kept);
@@ -106,6 +108,22 @@ TEST_F(RecordsSettingsWindow, RequiredRecordsThatCannotBeKeptRefuseTheCommands) 
     EXPECT_TRUE(box.startsWith("Production records are required")) << box.toStdString();
     EXPECT_FALSE(f.h().ch[1].Busy);
     EXPECT_EQ(Find<QLabel>("ProductionStatus")->text(), "Not recorded");
+}
+
+// An address kept with a password (by hand, or before passwords were refused) is not shipped
+// to, and the log says why without showing the password; the journal is kept all the same.
+TEST_F(RecordsSettingsWindow, AKeptAddressWithAPasswordIsNeitherUsedNorShown) {
+    ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName,
+                                     {"postgresql://line3:s3cret@db.plant/production", false},
+                                     nullptr));
+    Show(1);
+    EXPECT_TRUE(window->Records().Recording());
+    EXPECT_FALSE(window->Records().Shipping());
+    EXPECT_EQ(Find<QLabel>("ProductionStatus")->text(), "Recorded in the journal");
+    const QString memo = Find<QPlainTextEdit>("InfoMemo")->toPlainText();
+    EXPECT_TRUE(memo.contains("must not carry a password: put it in ~/.pgpass"))
+        << memo.toStdString();
+    EXPECT_FALSE(memo.contains("s3cret")) << memo.toStdString();
 }
 
 }  // namespace
