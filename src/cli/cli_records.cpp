@@ -64,6 +64,19 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run, std::strin
         std::fprintf(stderr, "warning: this run is not recorded\n");
         return kExitOk;
     }
+    if (const records::JournalSink* sink = run.station.Journal(); o.required && sink->Failing()) {
+        const QString busy = sink->WriteError();
+        run.station.Stop(std::chrono::milliseconds(0));
+        std::fprintf(stderr, "vexlon-cli: %s\n", busy.toUtf8().constData());
+        std::fprintf(stderr, "vexlon-cli: records are required: nothing is programmed\n");
+        run.unrecorded = true;
+        error = busy.toStdString() + "; records are required: nothing is programmed";
+        return kExitRecordsNotKept;
+    }
+    if (const records::JournalSink* sink = run.station.Journal(); sink->Failing())
+        std::fprintf(stderr,
+                     "vexlon-cli: %s; the records wait in memory until the journal takes them\n",
+                     sink->WriteError().toUtf8().constData());
     host.records.station = o.station;
     if (const QString& notice = run.station.LinkNotice(); !notice.isEmpty())
         std::fprintf(stderr, "warning: %s\n", notice.toUtf8().constData());
@@ -89,7 +102,14 @@ void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
 void FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, RunReport& report) {
     run.duplicatesPoll.reset();
     // The run is over; the central database gets a moment to take what is left.
-    run.station.Stop(kForwardGrace);
+    bool waited = false;
+    run.station.Stop(kForwardGrace, [&waited](const QString& why, std::size_t waiting) {
+        waited = true;
+        std::fprintf(stderr,
+                     "vexlon-cli: %s; waiting up to %lld s for it to take %zu queued record(s)\n",
+                     why.toUtf8().constData(),
+                     static_cast<long long>(records::JournalSink::kCloseWait.count()), waiting);
+    });
     if (const records::Forwarder* forwarder = run.station.Shipping()) {
         TellDuplicates(host, run, run.station.TakeDuplicates());
         report.duplicateSerials = run.duplicateSerials > 0;
@@ -103,6 +123,8 @@ void FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, RunRepor
     const records::JournalSink* sink = run.station.Journal();
     const std::size_t lost = sink ? sink->NotKept() : 0;
     report.recordsNotKept = run.unrecorded || lost > 0;
+    if (waited && lost == 0)
+        std::fprintf(stderr, "vexlon-cli: the journal took every queued record once it was free\n");
     if (lost == 0) return;
     std::fprintf(stderr, "vexlon-cli: %zu production record(s) could not be kept: %s\n", lost,
                  sink->LastError().toUtf8().constData());

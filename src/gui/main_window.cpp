@@ -90,7 +90,10 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
     });
     duplicatesPoll_.setObjectName("DuplicatesPoll");
     duplicatesPoll_.setInterval(250);
-    connect(&duplicatesPoll_, &QTimer::timeout, this, [this] { ReportDuplicates(); });
+    connect(&duplicatesPoll_, &QTimer::timeout, this, [this] {
+        FollowRecords();
+        ReportDuplicates();
+    });
     // The page takes each record as it is made; its redraw waits for the page's own timer.
     host_.records.watched = true;
     host_.events.Subscribe(ChannelEvents::kTally, [page = productionPage_](const ChannelEvent& e) {
@@ -181,6 +184,18 @@ void MainWindow::ReportDuplicates() {
     std::vector<SerialDuplicate> found = records_->TakeDuplicates();
     if (found.empty()) return;
     Run([&found](Host& h) { ReportSerialDuplicates(h, found); });
+}
+
+void MainWindow::FollowRecords() {
+    const std::string refusal = host_.records.refusal;
+    std::string loss = records_->Watch();
+    if (!loss.empty()) lossBox_ = std::move(loss);
+    productionPage_->FollowRecords();
+    if (host_.records.refusal != refusal) SyncAll();
+    // The box waits for the one open, as the duplicates' box does.
+    if (lossBox_.empty() || QApplication::activeModalWidget()) return;
+    const std::string text = std::exchange(lossBox_, {});
+    Run([&text](Host& h) { h.dialogs().MessageBox(text, BoxIcon::Warning, BoxButtons::Ok); });
 }
 
 void MainWindow::SyncAll() {

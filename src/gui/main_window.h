@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/command_table.h"
@@ -65,6 +66,8 @@ class MainWindow : public QMainWindow {
     void WakeTick();
     // Tells the serial numbers another station had already programmed, when no box is open.
     void ReportDuplicates();
+    // The journal's state: the commands' gate, the page's status, and a box for a loss.
+    void FollowRecords();
     void CentreOnScreen();
     void BuildToolBar();
     void BuildMenus();
@@ -102,9 +105,11 @@ class MainWindow : public QMainWindow {
     std::vector<std::function<void()>> syncs_;      // everything
     std::vector<std::function<void()>> liveSyncs_;  // what ports and ticks change
 
-    QTimer timer1_;          // 10 ms while a channel is busy: time-outs and gauges
-    QTimer timer2_;          // 100 ms: device discovery after the first show
-    QTimer duplicatesPoll_;  // 250 ms: what the central database found programmed twice
+    QTimer timer1_;  // 10 ms while a channel is busy: time-outs and gauges
+    QTimer timer2_;  // 100 ms: device discovery after the first show
+    // 250 ms: the journal's state, and what the central database found programmed twice
+    QTimer duplicatesPoll_;
+    std::string lossBox_;  // a loss of records not yet told in a box
     QTabWidget* viewPageCtrl_ = nullptr;
     QWidget* tabSheetEEP_ = nullptr;
     QPlainTextEdit* infoMemo_ = nullptr;

@@ -138,10 +138,17 @@ void ProductionPage::SyncHold() {
 
 void ProductionPage::ShowStatus() {
     QString text = "Not recorded";
-    if (records_.Recording())
+    trouble_ = records_.Trouble();
+    if (!trouble_.isEmpty())
+        text = trouble_;
+    else if (records_.Recording())
         text = records_.Shipping() ? "Recorded in the journal, shipped to the central database"
                                    : "Recorded in the journal";
     status_->setText(text);
+}
+
+void ProductionPage::FollowRecords() {
+    if (records_.Trouble() != trouble_) ShowStatus();
 }
 
 void ProductionPage::ShowHistory(bool history) {

@@ -65,6 +65,9 @@ class ProductionPage : public QWidget {
     void SetRunner(Runner run) { run_ = std::move(run); }
     // Shows the hold setting and which channels are held; cheap when nothing changed.
     void SyncHold();
+    // Shows in the status what keeps records from the journal, or that they are kept again;
+    // cheap when nothing changed.
+    void FollowRecords();
 
   private:
     QWidget* BuildTop();
@@ -86,6 +89,7 @@ class ProductionPage : public QWidget {
     ProductionTally history_;
     std::optional<RecordJob> historyJob_;
     bool historyShown_ = false;
+    QString trouble_;  // of the journal, as the status shows it
     QString connection_;
     QSqlDatabase db_;
 

@@ -62,6 +62,8 @@ bool WindowRecords::Change(const RecordsSettings& settings, QString* error) {
 
 void WindowRecords::Start() {
     checkedJob_.clear();
+    openRefused_ = false;
+    toldEpisodes_ = 0;
     RecordKeeper& k = host_.records;
     k.refusal.clear();
     if (k.station.empty()) k.station = records::DefaultStationName();
@@ -69,9 +71,11 @@ void WindowRecords::Start() {
     if (records_.Start(JournalPath(), settings_.url, &error)) {
         if (const QString& notice = records_.LinkNotice(); !notice.isEmpty())
             host_.log.AddInfoLine("Production records: " + notice.toStdString());
+        Watch();
         return;
     }
     host_.log.AddInfoLine("Production records: " + error.toStdString());
+    openRefused_ = settings_.required;
     if (settings_.required)
         k.refusal = "Production records are required, but " + error.toStdString() +
                     ": nothing is programmed until they can be kept.";
@@ -103,6 +107,45 @@ bool WindowRecords::DuplicatesSettled() const {
 
 std::vector<SerialDuplicate> WindowRecords::TakeDuplicates() {
     return records_.TakeDuplicates();
+}
+
+std::string WindowRecords::Watch() {
+    const records::JournalSink* journal = records_.Journal();
+    if (!journal || !records_.Recording()) return {};
+    RecordKeeper& k = host_.records;
+    const bool failing = journal->Failing();
+    if (settings_.required && !openRefused_) {
+        if (failing && k.refusal.empty()) {
+            const std::string why = journal->WriteError().toStdString();
+            k.refusal = "Production records are required, but the journal takes no writes now (" +
+                        why + "): nothing is programmed until it does.";
+            host_.log.AddInfoLine("Production records: " + why +
+                                  "; commands wait until the journal takes writes again.");
+        } else if (!failing && !k.refusal.empty()) {
+            k.refusal.clear();
+            host_.log.AddInfoLine("Production records: the journal takes writes again.");
+        }
+    }
+    const std::size_t episodes = journal->LossEpisodes();
+    if (episodes == toldEpisodes_) return {};
+    toldEpisodes_ = episodes;
+    const std::string text = Format("%zu production record(s) could not be kept: %s",
+                                    journal->NotKept(), journal->LastError().toUtf8().constData());
+    host_.log.AddInfoLine("Production records: " + text);
+    return text + ".";
+}
+
+QString WindowRecords::Trouble() const {
+    const records::JournalSink* journal = records_.Journal();
+    if (!journal || !records_.Recording()) return {};
+    QString text;
+    if (const std::size_t lost = journal->NotKept(); lost > 0)
+        text = QString("%1 record(s) not kept: %2").arg(lost).arg(journal->LastError());
+    if (journal->Failing()) {
+        if (!text.isEmpty()) text += "; ";
+        text += "waiting for the journal: " + journal->WriteError();
+    }
+    return text;
 }
 
 void WindowRecords::Stop() {

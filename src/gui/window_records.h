@@ -46,6 +46,14 @@ class WindowRecords {
     void ContinueSerialNumbers();
     // The serial numbers the central database found programmed by another station, once each.
     std::vector<SerialDuplicate> TakeDuplicates();
+
+    // Follows the journal's writer: with records required, commands are refused while the
+    // journal takes no writes and allowed again once it does; a loss of records is put in the
+    // log at once. Gives the box text of a loss not yet boxed (one box per loss episode), else
+    // an empty text.
+    std::string Watch();
+    // What the page's status says of the journal now: empty while all is kept.
+    QString Trouble() const;
     // Whether every record written so far has been checked centrally, or cannot be for now
     // (the server away): what TakeDuplicates gives then covers whole runs.
     bool DuplicatesSettled() const;
@@ -56,7 +64,9 @@ class WindowRecords {
     Host& host_;
     RecordsSettings settings_;
     records::StationRecords records_;
-    std::string checkedJob_;  // the key of the job last looked up in the journal
+    std::string checkedJob_;        // the key of the job last looked up in the journal
+    bool openRefused_ = false;      // the journal could not be opened: refused until restarted
+    std::size_t toldEpisodes_ = 0;  // the loss episodes put in the log
 };
 
 }  // namespace vexlon::gui

@@ -112,34 +112,67 @@ int SchemaVersion(QSqlDatabase& db, QString* error) {
     return q.value(0).toInt();
 }
 
-bool MigrateJournal(QSqlDatabase& db, QString* error, int toVersion) {
+namespace {
+
+// A result row that no part made, written and undone inside the opening transaction: it goes
+// through the table, its indexes and the counting triggers as every record will, so a file
+// that takes no writes is found before the first part rather than after it.
+bool Probe(QSqlDatabase& db, QString* error) {
+    return Exec(db, "SAVEPOINT probe", error) &&
+           Exec(db,
+                "INSERT INTO results (station, run_id, job_id, project, started_ms, ended_ms, "
+                "command, channel, port, device, unit_model, serial_on, serial_start, "
+                "serial_increment, result, status, message, offline) VALUES ('', 0, 0, '', 0, "
+                "0, '', 0, '', '', '', 0, 0, 0, '', 0, '', 0)",
+                error) &&
+           Exec(db, "ROLLBACK TO probe", error) && Exec(db, "RELEASE probe", error);
+}
+
+// The version is read inside the write transaction: a second program opening the same old
+// file at the same moment waits for the first one's migration and then finds nothing to do.
+bool Prepare(QSqlDatabase& db, QString* error, int toVersion, bool probe) {
+    if (!Exec(db, "BEGIN IMMEDIATE", error)) return false;
     const int version = SchemaVersion(db, error);
-    if (version < 0) return false;
-    if (version > kSchemaVersion) {
+    bool ok = version >= 0;
+    if (ok && version > kSchemaVersion) {
         *error = QString(
                      "it was written by a newer version of this program (schema %1; this "
                      "one knows up to %2) and is left unchanged")
                      .arg(version)
                      .arg(kSchemaVersion);
-        return false;
+        ok = false;
     }
     const auto& migrations = Migrations();
-    for (int v = version + 1; v <= std::min(toVersion, kSchemaVersion); ++v) {
-        if (!db.transaction()) {
-            *error = db.lastError().text();
-            return false;
-        }
-        bool ok = true;
+    for (int v = version + 1; ok && v <= std::min(toVersion, kSchemaVersion); ++v) {
         for (const QString& sql : migrations[static_cast<std::size_t>(v)])
             ok = ok && Exec(db, sql, error);
         ok = ok && Exec(db, QString("UPDATE schema_version SET version = %1").arg(v), error);
-        if (!ok || !db.commit()) {
-            if (ok) *error = db.lastError().text();
-            db.rollback();
-            return false;
-        }
     }
-    return true;
+    ok = ok && (!probe || Probe(db, error));
+    // A file already up to date keeps nothing of this transaction.
+    const bool migrated = version < std::min(toVersion, kSchemaVersion);
+    if (ok && Exec(db, migrated ? "COMMIT" : "ROLLBACK", error)) return true;
+    QString ignored;
+    Exec(db, "ROLLBACK", &ignored);
+    return false;
+}
+
+}  // namespace
+
+bool MigrateJournal(QSqlDatabase& db, QString* error, int toVersion) {
+    return Prepare(db, error, toVersion, false);
+}
+
+bool PrepareJournal(QSqlDatabase& db, QString* error) {
+    return Prepare(db, error, kSchemaVersion, true);
+}
+
+bool ProbeJournal(QSqlDatabase& db, QString* error) {
+    if (!Exec(db, "BEGIN IMMEDIATE", error)) return false;
+    const bool ok = Probe(db, error);
+    QString ignored;
+    Exec(db, "ROLLBACK", &ignored);
+    return ok;
 }
 
 }  // namespace vexlon::records

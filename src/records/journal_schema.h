@@ -18,5 +18,11 @@ int SchemaVersion(QSqlDatabase& db, QString* error);
 // program, is newer than it, or cannot be written. A toVersion below the newest leaves the file
 // as an older program made it, so that bringing such files forward can be measured.
 bool MigrateJournal(QSqlDatabase& db, QString* error, int toVersion = kSchemaVersion);
+// Brings the file to the newest schema and proves it takes a record, in one write transaction;
+// false with the reason otherwise (SQLite's "database is locked" when another program holds it
+// beyond the busy time-out).
+bool PrepareJournal(QSqlDatabase& db, QString* error);
+// Whether a journal of the newest schema takes a record now; nothing is left written.
+bool ProbeJournal(QSqlDatabase& db, QString* error);
 
 }  // namespace vexlon::records

@@ -1,6 +1,9 @@
 #include "records/journal_sink.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,8 +13,6 @@ namespace {
 
 // A batch is what queued up while the last one was committed, up to this many entries.
 constexpr std::size_t kBatchLimit = 512;
-constexpr int kWriteAttempts = 3;
-constexpr auto kRetryDelay = std::chrono::milliseconds(200);
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -20,6 +21,26 @@ std::int64_t NowMs() {
 }
 
 }  // namespace
+
+RetrySchedule JournalRetrySchedule() {
+    RetrySchedule r;
+    const QStringList parts = qEnvironmentVariable("VEXLON_JOURNAL_RETRY_MS").split(',');
+    bool first = false;
+    bool most = false;
+    const int f = parts.value(0).toInt(&first);
+    const int m = parts.value(1).toInt(&most);
+    if (first && most && f > 0 && m >= f) {
+        r.first = std::chrono::milliseconds(f);
+        r.most = std::chrono::milliseconds(m);
+    }
+    return r;
+}
+
+std::size_t JournalQueueLimit() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("VEXLON_JOURNAL_QUEUE", &ok);
+    return ok && n > 0 ? static_cast<std::size_t>(n) : 10000;
+}
 
 bool JournalSink::Start(const QString& path, QString* error) {
     std::promise<QString> opened;
@@ -36,13 +57,13 @@ void JournalSink::Push(JournalEntry entry) {
     {
         std::lock_guard lock(mutex_);
         if (!thread_.joinable() || stopping_) {
-            ++notKept_;
-            lastError_ = "the journal is closed";
+            Lose(1, "the journal is closed");
             return;
         }
-        if (queue_.size() >= capacity_) {
-            ++notKept_;
-            lastError_ = "the journal's queue is full: the disk does not keep up";
+        if (queue_.size() + inFlightCount_ >= capacity_) {
+            Lose(1, QString("the journal's queue is full (%1 entries wait): %2")
+                        .arg(capacity_)
+                        .arg(failing_ ? writeError_ : "the disk does not keep up"));
             return;
         }
         queue_.push_back(std::move(entry));
@@ -74,11 +95,20 @@ void JournalSink::Released(const std::string& station, int channel, std::int64_t
     Push(std::move(e));
 }
 
-void JournalSink::Close() {
+void JournalSink::Lose(std::size_t entries, const QString& why) {
+    notKept_ += entries;
+    lastError_ = why;
+    if (losing_) return;
+    losing_ = true;
+    ++lossEpisodes_;
+}
+
+void JournalSink::Close(const WaitNotice& notice) {
     {
         std::lock_guard lock(mutex_);
         if (!thread_.joinable()) return;
         stopping_ = true;
+        notice_ = notice;
     }
     wake_.notify_one();
     thread_.join();
@@ -109,6 +139,21 @@ QString JournalSink::LastError() const {
     return lastError_;
 }
 
+QString JournalSink::WriteError() const {
+    std::lock_guard lock(mutex_);
+    return writeError_;
+}
+
+bool JournalSink::Failing() const {
+    std::lock_guard lock(mutex_);
+    return failing_;
+}
+
+std::size_t JournalSink::LossEpisodes() const {
+    std::lock_guard lock(mutex_);
+    return lossEpisodes_;
+}
+
 void JournalSink::Loop(const QString& path, std::promise<QString>* opened) {
     JournalStore store;
     QString error;
@@ -116,37 +161,94 @@ void JournalSink::Loop(const QString& path, std::promise<QString>* opened) {
         opened->set_value(error);
         return;
     }
+    if (store.BusyAtOpen()) {
+        std::lock_guard lock(mutex_);
+        failing_ = true;
+        writeError_ = error;
+    }
     opened->set_value(QString());
     std::vector<JournalEntry> batch;
     batch.reserve(kBatchLimit);
+    auto delay = retry_.first;
+    std::optional<std::chrono::steady_clock::time_point> closeBy;
+    bool told = false;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+        // A batch that failed is tried again as it was, so the journal keeps their order.
+        if (batch.empty()) {
+            const auto due = [this] { return stopping_ || !queue_.empty(); };
+            if (failing_)
+                wake_.wait_for(lock, delay, due);
+            else
+                wake_.wait(lock, due);
+            if (queue_.empty() && stopping_) return;
+            if (queue_.empty()) {
+                // Nothing to write, but a gate waits for the journal to take writes again.
+                if (!failing_) continue;
+                lock.unlock();
+                const bool writable = store.Writable(&error);
+                lock.lock();
+                if (writable) {
+                    failing_ = false;
+                    losing_ = false;
+                    writeError_.clear();
+                    delay = retry_.first;
+                } else {
+                    writeError_ = QString("records file \"%1\": %2").arg(path, error);
+                    delay = std::min(delay * 2, retry_.most);
+                }
+                continue;
+            }
             while (!queue_.empty() && batch.size() < kBatchLimit) {
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
             inFlight_ = true;
+            inFlightCount_ = batch.size();
         }
-        bool ok = false;
-        for (int attempt = 0; attempt < kWriteAttempts && !ok; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(kRetryDelay);
-            ok = store.Write(batch, &error);
-        }
-        {
-            std::lock_guard lock(mutex_);
+        lock.unlock();
+        const bool ok = store.Write(batch, &error);
+        lock.lock();
+        if (ok) {
+            written_ += batch.size();
+            lastWrittenSeq_ = store.LastSeq();
             inFlight_ = false;
-            if (ok) {
-                written_ += batch.size();
-                lastWrittenSeq_ = store.LastSeq();
-            } else {
-                notKept_ += batch.size();
-                lastError_ = QString("records file \"%1\": %2").arg(path, error);
+            inFlightCount_ = 0;
+            failing_ = false;
+            losing_ = false;
+            writeError_.clear();
+            delay = retry_.first;
+            batch.clear();
+            continue;
+        }
+        failing_ = true;
+        writeError_ = QString("records file \"%1\": %2").arg(path, error);
+        if (stopping_) {
+            // Only another program's lock is worth waiting for at the end; a full disk or a
+            // damaged file does not mend itself while the operator waits.
+            const auto now = std::chrono::steady_clock::now();
+            if (!closeBy) closeBy = now + kCloseWait;
+            if (!IsBusy(error) || now >= *closeBy) {
+                Lose(batch.size() + queue_.size(), writeError_);
+                queue_.clear();
+                batch.clear();
+                inFlight_ = false;
+                inFlightCount_ = 0;
+                return;
+            }
+            if (!told && notice_) {
+                told = true;
+                const WaitNotice notice = notice_;
+                const QString why = writeError_;
+                const std::size_t waiting = batch.size() + queue_.size();
+                lock.unlock();
+                notice(why, waiting);
+                lock.lock();
             }
         }
-        batch.clear();
+        const bool wasStopping = stopping_;
+        wake_.wait_for(lock, delay, [&] { return stopping_ != wasStopping; });
+        delay = std::min(delay * 2, retry_.most);
     }
 }
 

@@ -47,6 +47,19 @@ QString Text(const std::string& s) {
 
 }  // namespace
 
+int JournalBusyTimeoutMs() {
+    static const int ms = [] {
+        bool ok = false;
+        const int v = qEnvironmentVariableIntValue("VEXLON_JOURNAL_BUSY_MS", &ok);
+        return ok && v >= 0 ? v : 5000;
+    }();
+    return ms;
+}
+
+bool IsBusy(const QString& error) {
+    return error.contains("database is locked") || error.contains("database table is locked");
+}
+
 JournalStore::JournalStore() : connection_(NewConnectionName()) {}
 
 JournalStore::~JournalStore() {
@@ -66,23 +79,31 @@ bool JournalStore::Open(const QString& path, QString* error) {
     }
     db_ = QSqlDatabase::addDatabase("QSQLITE", connection_);
     db_.setDatabaseName(path);
-    db_.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+    db_.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(JournalBusyTimeoutMs()));
     QString why;
     if (!db_.open()) {
         *error = Fail(path, db_.lastError().text());
         return false;
     }
-    // The version is read before anything could change the file.
+    // A newer file is refused before anything could change it.
     const int version = SchemaVersion(db_, &why);
     if (version > kSchemaVersion) MigrateJournal(db_, &why);  // only tells why it refuses
-    if (version < 0 || version > kSchemaVersion ||
-        !Pragma(db_, "PRAGMA journal_mode=WAL", "wal", &why) ||
-        !Pragma(db_, "PRAGMA synchronous=FULL", {}, &why) || !MigrateJournal(db_, &why)) {
+    bool ok = version >= 0 && version <= kSchemaVersion &&
+              Pragma(db_, "PRAGMA journal_mode=WAL", "wal", &why) &&
+              Pragma(db_, "PRAGMA synchronous=FULL", {}, &why);
+    if (ok && !PrepareJournal(db_, &why)) {
+        // Another program holding a current journal only delays the writes: they wait in the
+        // queue. An old one cannot be written to before it is brought up to date.
+        busyAtOpen_ = IsBusy(why) && version == kSchemaVersion;
+        ok = busyAtOpen_;
+    }
+    if (!ok) {
         if (why.contains("file is not a database")) why = "is not a records database";
         *error = Fail(path, why);
         db_.close();
         return false;
     }
+    if (busyAtOpen_) *error = Fail(path, why);
     return true;
 }
 
@@ -234,6 +255,10 @@ bool JournalStore::Write(const std::vector<JournalEntry>& entries, QString* erro
     return false;
 }
 
+bool JournalStore::Writable(QString* error) {
+    return ProbeJournal(db_, error);
+}
+
 std::optional<std::uint32_t> JournalStore::NextSerial(const RecordJob& job, QString* error) {
     QSqlQuery q(db_);
     q.prepare(
@@ -286,7 +311,8 @@ bool OpenJournalForReading(QSqlDatabase& db, const QString& path, const QString&
     }
     db = QSqlDatabase::addDatabase("QSQLITE", connection);
     db.setDatabaseName(path);
-    db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000");
+    db.setConnectOptions(
+        QString("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(JournalBusyTimeoutMs()));
     QString why;
     if (!db.open()) {
         *error = Fail(path, db.lastError().text());

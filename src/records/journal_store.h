@@ -27,6 +27,11 @@ struct JournalEntry {
     std::int64_t atMs = 0;
 };
 
+// How long a connection waits for another one's write lock: 5 s, or VEXLON_JOURNAL_BUSY_MS.
+int JournalBusyTimeoutMs();
+// Whether an SQLite error says another connection held the lock.
+bool IsBusy(const QString& error);
+
 class JournalStore {
   public:
     JournalStore();
@@ -34,10 +39,15 @@ class JournalStore {
     JournalStore(const JournalStore&) = delete;
     JournalStore& operator=(const JournalStore&) = delete;
 
-    // Opens (creating it when missing) and migrates; false with a message naming the file.
+    // Opens (creating it when missing), migrates and proves that it takes a record; false with
+    // a message naming the file. A current journal that another program holds longer than the
+    // busy time-out is opened all the same (BusyAtOpen, error set): its writes wait for it.
     bool Open(const QString& path, QString* error);
+    bool BusyAtOpen() const { return busyAtOpen_; }
     // Writes the entries in one durable transaction; false (nothing written) on failure.
     bool Write(const std::vector<JournalEntry>& entries, QString* error);
+    // Whether the journal takes a record now (nothing is written).
+    bool Writable(QString* error);
     // The sequence number of the newest result this store wrote; 0 before the first.
     qint64 LastSeq() const { return lastSeq_; }
     // The next serial number the journal holds for the job, if any.
@@ -61,6 +71,7 @@ class JournalStore {
     std::map<std::string, qint64> runs_;
     qint64 lastSeq_ = 0;
     qint64 pendingSeq_ = 0;  // of the transaction not yet committed
+    bool busyAtOpen_ = false;
 };
 
 // Opens an existing journal for reading only; false when it is missing, not a database or of

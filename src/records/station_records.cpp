@@ -37,9 +37,9 @@ bool StationRecords::Start(const QString& journalPath, const std::string& url, Q
     return true;
 }
 
-void StationRecords::Stop(std::chrono::milliseconds grace) {
+void StationRecords::Stop(std::chrono::milliseconds grace, const JournalSink::WaitNotice& notice) {
     if (host_.records.sink == journal_.get()) host_.records.sink = nullptr;
-    if (journal_) journal_->Close();
+    if (journal_) journal_->Close(notice);
     if (forwarder_) forwarder_->Stop(grace);
     stopped_ = true;
 }

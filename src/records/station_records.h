@@ -32,9 +32,10 @@ class StationRecords {
     // Opens the journal and hands the host its sink; with a url that reads, starts shipping.
     // False with the reason when the journal cannot be opened: then nothing is kept.
     bool Start(const QString& journalPath, const std::string& url, QString* error);
-    // Takes the sink from the host, writes what is queued, gives the central database up to
-    // grace to take what is left, and stops both.
-    void Stop(std::chrono::milliseconds grace);
+    // Takes the sink from the host, writes what is queued (told to notice when that waits for
+    // another program's lock), gives the central database up to grace to take what is left,
+    // and stops both.
+    void Stop(std::chrono::milliseconds grace, const JournalSink::WaitNotice& notice = {});
 
     bool Recording() const { return journal_ != nullptr && !stopped_; }
     const QString& JournalPath() const { return path_; }
