@@ -48,12 +48,9 @@ QString Text(const std::string& s) {
 }  // namespace
 
 int JournalBusyTimeoutMs() {
-    static const int ms = [] {
-        bool ok = false;
-        const int v = qEnvironmentVariableIntValue("VEXLON_JOURNAL_BUSY_MS", &ok);
-        return ok && v >= 0 ? v : 5000;
-    }();
-    return ms;
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VEXLON_JOURNAL_BUSY_MS", &ok);
+    return ok && ms >= 0 ? ms : 5000;
 }
 
 bool IsBusy(const QString& error) {

@@ -36,7 +36,8 @@ void Start(QProcess& p, const QStringList& args, const QString& folder) {
 }
 
 void Wait(QProcess& p, int deadlineMs, CliRun& r) {
-    if (!p.waitForFinished(deadlineMs)) {
+    // A process that has already ended (its output read as it came) is not waited for.
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(deadlineMs)) {
         p.kill();
         p.waitForFinished(5000);
     } else {

@@ -24,6 +24,7 @@
 #include <set>
 
 #include "cli_fixture.h"
+#include "records/journal_store.h"
 #include "records/record_file_export.h"
 
 namespace vexlon::test {
@@ -419,6 +420,31 @@ INSTANTIATE_TEST_SUITE_P(
                                      return folder + "/locked/production.sqlite3";
                                  },
                                  "production.sqlite3"},
+                      BadJournal{"DamagedTable",
+                                 [](const QString& folder) {
+                                     // Found by the test row written and undone at the open:
+                                     // reading the schema alone passes over the table.
+                                     const QString path = folder + "/damaged.sqlite3";
+                                     {
+                                         records::JournalStore store;
+                                         QString error;
+                                         store.Open(path, &error);
+                                     }
+                                     const auto root = Query(path,
+                                                             "SELECT rootpage, (SELECT "
+                                                             "page_size FROM pragma_page_size) "
+                                                             "FROM sqlite_master WHERE name = "
+                                                             "'results'");
+                                     if (root.size() != 1) return path;
+                                     const int page = root[0].value(0).toInt();
+                                     const int size = root[0].value(1).toInt();
+                                     QFile f(path);
+                                     f.open(QIODevice::ReadWrite);
+                                     f.seek(qint64{page - 1} * size);
+                                     f.write(QByteArray(size, '\xA5'));
+                                     return path;
+                                 },
+                                 "malformed"},
                       BadJournal{
                           "NewerSchema",
                           [](const QString& folder) {
