@@ -1,12 +1,15 @@
 // The records settings of the window, reached from the production page: the address is checked
 // before the dialog closes, the choice is kept in the start folder and the records start anew
-// with it; Cancel changes nothing.
+// with it; Cancel changes nothing. Required records refuse the commands while the journal
+// takes no writes, and a loss of records is told.
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <filesystem>
 
@@ -14,6 +17,8 @@
 #include "core/text_file.h"
 #include "gui/window_records.h"
 #include "real_window.h"
+#include "records/journal_store.h"
+#include "wait_for.h"
 
 namespace vexlon {
 namespace {
@@ -124,6 +129,67 @@ TEST_F(RecordsSettingsWindow, AKeptAddressWithAPasswordIsNeitherUsedNorShown) {
     EXPECT_TRUE(memo.contains("must not carry a password: put it in ~/.pgpass"))
         << memo.toStdString();
     EXPECT_FALSE(memo.contains("s3cret")) << memo.toStdString();
+}
+
+TEST_F(RecordsSettingsWindow, AHeldJournalRefusesRequiredCommandsAndALossIsToldOnce) {
+    // Seconds of waiting rather than minutes, and a queue of one record.
+    const struct Env {
+        Env() {
+            qputenv("VEXLON_JOURNAL_BUSY_MS", "100");
+            qputenv("VEXLON_JOURNAL_RETRY_MS", "20,100");
+            qputenv("VEXLON_JOURNAL_QUEUE", "1");
+        }
+        ~Env() {
+            for (const char* name :
+                 {"VEXLON_JOURNAL_BUSY_MS", "VEXLON_JOURNAL_RETRY_MS", "VEXLON_JOURNAL_QUEUE"})
+                qunsetenv(name);
+        }
+    } env;
+    const QString journal = QString::fromStdString(dir / "production.sqlite3");
+    {
+        records::JournalStore store;
+        QString error;
+        ASSERT_TRUE(store.Open(journal, &error)) << error.toStdString();
+    }
+    ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName, {"", true}, nullptr));
+    {
+        // Another program holds the journal from before the window starts.
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(journal);
+        ASSERT_TRUE(holder.open());
+        ASSERT_TRUE(QSqlQuery(holder).exec("BEGIN EXCLUSIVE"));
+        Show(1);
+        ASSERT_TRUE(window->Records().Recording());
+        std::vector<QString> boxes;
+        const auto answer = [&](QWidget* b) {
+            boxes.push_back(static_cast<QMessageBox*>(b)->text());
+            DialogDriver::Click(static_cast<QMessageBox*>(b)->button(QMessageBox::Ok));
+        };
+        driver.Then("QMessageBox", answer);
+        QTest::mouseClick(Find<QToolButton>("AutoSpdBtn"), Qt::LeftButton);
+        ASSERT_TRUE(driver.Done());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].contains("the journal takes no writes now")) << boxes[0].toStdString();
+        EXPECT_FALSE(f.h().ch[1].Busy);
+
+        // Three records for a queue of one: two are lost, in one box.
+        driver.Then("QMessageBox", answer);
+        for (int n = 0; n < 3; ++n)
+            f.h().records.sink->Put(Record{});
+        ASSERT_TRUE(test::WaitFor([&] { return driver.Done(); }, 5000));
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_TRUE(boxes[1].startsWith("2 production record(s) could not be kept"))
+            << boxes[1].toStdString();
+        QLabel* status = Find<QLabel>("ProductionStatus");
+        EXPECT_TRUE(
+            test::WaitFor([&] { return status->text().startsWith("2 record(s) not kept"); }, 5000))
+            << status->text().toStdString();
+        QSqlQuery(holder).exec("ROLLBACK");
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    // Once the journal takes writes again the commands are no longer refused.
+    EXPECT_TRUE(test::WaitFor([&] { return f.h().records.refusal.empty(); }, 5000));
 }
 
 }  // namespace
