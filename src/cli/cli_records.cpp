@@ -80,6 +80,15 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run, std::strin
     host.records.station = o.station;
     if (const QString& notice = run.station.LinkNotice(); !notice.isEmpty())
         std::fprintf(stderr, "warning: %s\n", notice.toUtf8().constData());
+    run.lossPoll = std::make_unique<QTimer>();
+    QObject::connect(run.lossPoll.get(), &QTimer::timeout, [&host, &run] {
+        const records::JournalSink* sink = run.station.Journal();
+        if (!sink || sink->LossEpisodes() == run.toldLosses) return;
+        run.toldLosses = sink->LossEpisodes();
+        host.log.AddInfoLine("vexlon-cli: production records are being lost: " +
+                             sink->LastError().toStdString());
+    });
+    run.lossPoll->start(kDuplicatesPoll);
     if (run.station.Shipping()) {
         run.duplicatesPoll = std::make_unique<QTimer>();
         QObject::connect(run.duplicatesPoll.get(), &QTimer::timeout, [&host, &run] {
@@ -101,6 +110,7 @@ void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
 
 void FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, RunReport& report) {
     run.duplicatesPoll.reset();
+    run.lossPoll.reset();
     // The run is over; the central database gets a moment to take what is left.
     bool waited = false;
     run.station.Stop(kForwardGrace, [&waited](const QString& why, std::size_t waiting) {

@@ -28,6 +28,9 @@ struct RunRecords {
     // are told while the run goes on.
     std::unique_ptr<QTimer> duplicatesPoll;
     std::size_t duplicateSerials = 0;
+    // Tells a loss of records in the log as it happens, once for each loss episode.
+    std::unique_ptr<QTimer> lossPoll;
+    std::size_t toldLosses = 0;
     bool unrecorded = false;  // the journal could not be opened
 };
 
