@@ -115,9 +115,13 @@ TEST_F(StationLockCli, ALockLeftByAKilledRunKeepsNobodyOut) {
     ASSERT_TRUE(ReadStationLockText(left.readAll().toStdString(), holder));
     EXPECT_EQ(holder.pid, killedPid);
 
+    // The next run is let in and runs. How many units it finds is not the lock's business: the
+    // kill may have cut a unit's exchange short, and that unit may still be answering the dead
+    // run when the next one asks it.
     const CliRun next = RunCli(Download(), dir.path());
     EXPECT_EQ(next.exitCode, 0) << next.err;
-    EXPECT_EQ(next.json["unitsFound"].toInt(), 2);
+    EXPECT_FALSE(Has(next.err, "in use by")) << next.err;
+    EXPECT_GE(next.json["unitsFound"].toInt(), 1) << next.out;
 }
 
 // No other vexlon program has the units, but another program holds a unit's port open: the
