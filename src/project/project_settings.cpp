@@ -150,10 +150,6 @@ void Apply(const JobControls& c, MainForm& form) {
     ApplyEnabledStates(form);
 }
 
-// Configuration block offsets the request builders leave to plain numbers.
-constexpr std::size_t kCountLimitOnAt = 84;
-constexpr std::size_t kCountLimitAt = 86;
-
 bool BlockChecksHold(const std::uint8_t* b) {
     if (std::memcmp(b, kConfigMagic, sizeof kConfigMagic) != 0) return false;
     if (GetLe16(b + kConfigCrcOffset) != PacketCrc(b, 0, kConfigCrcOffset - 1)) return false;
@@ -225,19 +221,6 @@ std::vector<std::string> RestoreJobControls(const std::uint8_t* in, MainForm& fo
 
 namespace {
 
-// Parameter block offsets of the settings the window's controls give.
-constexpr std::size_t kAutoDetectAt = 7;
-constexpr std::size_t kSnFlagsAt = 32;
-constexpr std::size_t kSupplyFlagsAt = 33;
-constexpr std::size_t kOutputFlagsAt = 34;
-constexpr std::size_t kTargetFlagsAt = 35;
-constexpr std::size_t kProgramFlagsAt = 36;
-constexpr std::size_t kPowerUpAt = 42;
-constexpr std::size_t kPowerDownAt = 43;
-constexpr std::size_t kInsertAt = 44;
-constexpr std::size_t kRemoveAt = 45;
-constexpr std::size_t kRunTimeAt = 62;
-
 constexpr std::uint8_t kSwitchOn = 15;
 constexpr std::uint8_t kSnDecimalBit = 0x01;
 // The output-flag bits the window's controls set: the reset item, start, supply and run-then-shut.
@@ -270,26 +253,26 @@ class BlockControls {
     using M = MainForm;
 
     std::optional<Value> ValueOf(const SettingRow& row) {
-        const std::uint8_t output = p_[kOutputFlagsAt];
-        const std::uint8_t supply = p_[kSupplyFlagsAt];
-        const std::uint8_t program = p_[kProgramFlagsAt];
+        const std::uint8_t output = p_[kParamOutputFlags];
+        const std::uint8_t supply = p_[kParamSupplyFlags];
+        const std::uint8_t program = p_[kParamProgramFlags];
         const std::uint8_t* sn = b_ + kConfigSerialOffset;
         if (Is(row, &M::ChkBoxBlkEr)) return Bit(program, 0x01);
         if (Is(row, &M::ChkBoxEnROP)) return Bit(program, 0x80);
         if (Is(row, &M::ChkBoxEEP)) return Bit(program, 0x10);
-        if (Is(row, &M::ChkBoxEnWDT)) return Bit(p_[kTargetFlagsAt], 0x10);
+        if (Is(row, &M::ChkBoxEnWDT)) return Bit(p_[kParamTargetFlags], 0x10);
         if (Is(row, &M::CheckBoxOpt)) return Bit(supply, 0x20);
         if (Is(row, &M::CheckBoxSN)) return Switch(row, sn[0]);
         if (Is(row, &M::SNOrderChk)) {
             // The snapshot writes the whole byte: only these two values come back from the box.
-            const std::uint8_t flags = p_[kSnFlagsAt];
+            const std::uint8_t flags = p_[kParamSnFlags];
             if (flags == 0x40 || flags == 0x60) return Bit(flags, 0x20);
             return Refuse(row,
                           Format("serial-number flags 0x%02x are neither 0x40 nor 0x60", flags));
         }
         if (Is(row, &M::ChkBoxSNDP)) return Value{decimal_ ? 1 : 0, {}};  // the header keeps it
-        if (Is(row, &M::CheckBoxCtrl)) return Switch(row, b_[kCountLimitOnAt]);
-        if (Is(row, &M::ChkBoxAuto)) return Switch(row, p_[kAutoDetectAt]);
+        if (Is(row, &M::CheckBoxCtrl)) return Switch(row, b_[kConfigCountLimitOnOffset]);
+        if (Is(row, &M::ChkBoxAuto)) return Switch(row, p_[kParamAutoDetect]);
         if (Is(row, &M::ChkBoxRunSHT)) return Bit(output, 0x80);
         if (Is(row, &M::ChkBoxVDD)) return Value{(output & 0x10) ? 0 : 1, {}};
         if (Is(row, &M::CheckBoxRun)) return Bit(output, 0x04);
@@ -306,18 +289,18 @@ class BlockControls {
             return Value{output & 0x03, {}};
         }
         if (Is(row, &M::SpinEditNum)) {
-            if (b_[kCountLimitOnAt] != kSwitchOn)
+            if (b_[kConfigCountLimitOnOffset] != kSwitchOn)
                 return NotKept(row, "not kept while the count limit is off");
-            const std::uint32_t limit = GetLe32(b_ + kCountLimitAt);
+            const std::uint32_t limit = GetLe32(b_ + kConfigCountLimitOffset);
             // A limit of no parts is switched off by the next snapshot; the block says it is on.
             if (limit == 0) return Refuse(row, "a limit of 0 parts is no limit here");
             return Spin(row, limit);
         }
-        if (Is(row, &M::SpinEditIn)) return Spin(row, p_[kInsertAt] * 30u);
-        if (Is(row, &M::SpinEditOut)) return Spin(row, p_[kRemoveAt] * 30u);
-        if (Is(row, &M::SpinEditVddTim)) return Spin(row, p_[kPowerUpAt] * 10u);
-        if (Is(row, &M::SpinEditPwdTim)) return Spin(row, p_[kPowerDownAt] * 10u);
-        if (Is(row, &M::SpinEditRTM)) return Spin(row, GetLe16(p_ + kRunTimeAt) * 10u);
+        if (Is(row, &M::SpinEditIn)) return Spin(row, p_[kParamInsertSettle] * 30u);
+        if (Is(row, &M::SpinEditOut)) return Spin(row, p_[kParamRemoveSettle] * 30u);
+        if (Is(row, &M::SpinEditVddTim)) return Spin(row, p_[kParamPowerUpSettle] * 10u);
+        if (Is(row, &M::SpinEditPwdTim)) return Spin(row, p_[kParamPowerDownSettle] * 10u);
+        if (Is(row, &M::SpinEditRTM)) return Spin(row, GetLe16(p_ + kParamRunTime) * 10u);
         if (Is(row, &M::SNEdit1)) {
             if (sn[0] != kSwitchOn)
                 return NotKept(row, "not kept while the serial-number function is off");
@@ -428,22 +411,22 @@ bool RestoreFromConfigurationBlock(Host& host, const std::uint8_t* b) {
     if (!BlockChecksHold(b)) return false;
     const std::uint8_t* param = b + kConfigParameterOffset;
     ProgSettings& s = host.settings;
-    s.autoDetect = param[7];
-    s.snFlags = param[32];
-    s.supplyFlags = param[33];
-    s.outputFlags = param[34];
-    host.chip.targetFlags = param[35];
-    host.chip.programFlags = param[36];
-    host.chip.familyFlags = param[37];
-    s.powerUpSettle = param[42];
-    s.powerDownSettle = param[43];
-    s.insertSettle = param[44];
-    s.removeSettle = param[45];
-    s.runTime = GetLe16(param + 62);
+    s.autoDetect = param[kParamAutoDetect];
+    s.snFlags = param[kParamSnFlags];
+    s.supplyFlags = param[kParamSupplyFlags];
+    s.outputFlags = param[kParamOutputFlags];
+    host.chip.targetFlags = param[kParamTargetFlags];
+    host.chip.programFlags = param[kParamProgramFlags];
+    host.chip.familyFlags = param[kParamFamilyFlags];
+    s.powerUpSettle = param[kParamPowerUpSettle];
+    s.powerDownSettle = param[kParamPowerDownSettle];
+    s.insertSettle = param[kParamInsertSettle];
+    s.removeSettle = param[kParamRemoveSettle];
+    s.runTime = GetLe16(param + kParamRunTime);
     s.writeOptionBytes = (s.supplyFlags & 0x20) ? 1 : 0;
     s.eepWriteAllowed = (host.chip.programFlags & 0x10) ? 1 : 0;
-    s.countLimitOn = b[kCountLimitOnAt];
-    s.countLimit = GetLe32(b + kCountLimitAt);
+    s.countLimitOn = b[kConfigCountLimitOnOffset];
+    s.countLimit = GetLe32(b + kConfigCountLimitOffset);
 
     SerialNumberSettings& sn = host.sn;
     sn.snEnable = b[kConfigSerialOffset];

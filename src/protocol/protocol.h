@@ -64,6 +64,38 @@ inline constexpr std::size_t kConfigRandomCount = 64;
 inline constexpr std::size_t kConfigCrcOffset = 508;
 inline constexpr std::size_t kConfigSumOffset = 510;
 inline constexpr std::uint8_t kConfigMagic[4] = {'K', 'Q', 'D', 'T'};
+inline constexpr std::size_t kConfigCountLimitOnOffset = 84;
+inline constexpr std::size_t kConfigCountLimitOffset = 86;
+
+// Inside the parameter block, which every request carries and the configuration block holds.
+inline constexpr std::size_t kParamModelCode = 3;
+inline constexpr std::size_t kParamFamilyCode = 4;
+inline constexpr std::size_t kParamChipIndex = 5;
+inline constexpr std::size_t kParamRandom = 6;
+inline constexpr std::size_t kParamAutoDetect = 7;
+inline constexpr std::size_t kParamWord = 10;
+inline constexpr std::size_t kParamFlashBytes = 17;  // KB x 4, so a multiple of 256
+inline constexpr std::size_t kParamFlashKB = 20;
+inline constexpr std::size_t kParamSectorCount = 22;
+inline constexpr std::size_t kParamSectorSize = 24;
+inline constexpr std::size_t kParamAlwaysOne = 29;
+inline constexpr std::size_t kParamEepStartLow = 30;
+inline constexpr std::size_t kParamSnFlags = 32;
+inline constexpr std::size_t kParamSupplyFlags = 33;
+inline constexpr std::size_t kParamOutputFlags = 34;
+inline constexpr std::size_t kParamTargetFlags = 35;
+inline constexpr std::size_t kParamProgramFlags = 36;
+inline constexpr std::size_t kParamFamilyFlags = 37;
+inline constexpr std::size_t kParamFlashStart = 38;
+inline constexpr std::size_t kParamPowerUpSettle = 42;
+inline constexpr std::size_t kParamPowerDownSettle = 43;
+inline constexpr std::size_t kParamInsertSettle = 44;
+inline constexpr std::size_t kParamRemoveSettle = 45;
+inline constexpr std::size_t kParamEepStartHigh = 46;
+inline constexpr std::size_t kParamCrc = 48;
+inline constexpr std::size_t kParamAcc = 50;
+inline constexpr std::size_t kParamReserved = 52;  // four words, in the order 2, 1, 4, 3
+inline constexpr std::size_t kParamRunTime = 62;
 
 // Inside the read-address request (packet offsets).
 inline constexpr std::size_t kReadStartOffset = 56;

@@ -61,39 +61,38 @@ void EncodeParameterBlock(const RequestPart& part, const RequestSettings& s, Ran
                           std::uint16_t word, std::span<std::uint8_t, kParameterBlockSize> block) {
     std::uint8_t* at = block.data();
     std::memset(at, 0, kParameterBlockSize);
-    at[3] = part.modelCode;
-    at[4] = part.familyCode;
-    at[5] = part.chipIndex;
-    at[6] = random.Byte254();
-    at[7] = s.autoDetect;
-    PutLe16(at + 10, word);
-    // The flash size in bytes, written as KB x 4 in bytes 17..18 (a multiple of 256).
-    PutLe16(at + 17, static_cast<std::uint16_t>(part.flashSizeKB * 4u));
-    PutLe16(at + 20, part.flashSizeKB);
-    PutLe16(at + 22, part.sectorCount);
-    PutLe16(at + 24, part.sectorSize);
-    at[29] = 1;
-    PutLe16(at + 30, part.eepStart & 0xFFFF);
-    at[32] = s.snFlags;
-    at[33] = s.supplyFlags;
-    at[34] = s.outputFlags;
-    at[35] = part.targetFlags;
-    at[36] = part.programFlags;
-    at[37] = part.familyFlags;
-    PutLe32(at + 38, part.flashStart);
-    at[42] = s.powerUpSettle;
-    at[43] = s.powerDownSettle;
-    at[44] = s.insertSettle;
-    at[45] = s.removeSettle;
-    PutLe16(at + 46, part.eepStart >> 16);
-    PutLe16(at + 48, s.crcChecksum);
-    PutLe16(at + 50, s.accChecksum);
+    at[kParamModelCode] = part.modelCode;
+    at[kParamFamilyCode] = part.familyCode;
+    at[kParamChipIndex] = part.chipIndex;
+    at[kParamRandom] = random.Byte254();
+    at[kParamAutoDetect] = s.autoDetect;
+    PutLe16(at + kParamWord, word);
+    PutLe16(at + kParamFlashBytes, static_cast<std::uint16_t>(part.flashSizeKB * 4u));
+    PutLe16(at + kParamFlashKB, part.flashSizeKB);
+    PutLe16(at + kParamSectorCount, part.sectorCount);
+    PutLe16(at + kParamSectorSize, part.sectorSize);
+    at[kParamAlwaysOne] = 1;
+    PutLe16(at + kParamEepStartLow, part.eepStart & 0xFFFF);
+    at[kParamSnFlags] = s.snFlags;
+    at[kParamSupplyFlags] = s.supplyFlags;
+    at[kParamOutputFlags] = s.outputFlags;
+    at[kParamTargetFlags] = part.targetFlags;
+    at[kParamProgramFlags] = part.programFlags;
+    at[kParamFamilyFlags] = part.familyFlags;
+    PutLe32(at + kParamFlashStart, part.flashStart);
+    at[kParamPowerUpSettle] = s.powerUpSettle;
+    at[kParamPowerDownSettle] = s.powerDownSettle;
+    at[kParamInsertSettle] = s.insertSettle;
+    at[kParamRemoveSettle] = s.removeSettle;
+    PutLe16(at + kParamEepStartHigh, part.eepStart >> 16);
+    PutLe16(at + kParamCrc, s.crcChecksum);
+    PutLe16(at + kParamAcc, s.accChecksum);
     // The reserved words travel in the order 2, 1, 4, 3.
-    PutLe16(at + 52, s.reservedChecksums[1]);
-    PutLe16(at + 54, s.reservedChecksums[0]);
-    PutLe16(at + 56, s.reservedChecksums[3]);
-    PutLe16(at + 58, s.reservedChecksums[2]);
-    PutLe16(at + 62, s.runTime);
+    PutLe16(at + kParamReserved, s.reservedChecksums[1]);
+    PutLe16(at + kParamReserved + 2, s.reservedChecksums[0]);
+    PutLe16(at + kParamReserved + 4, s.reservedChecksums[3]);
+    PutLe16(at + kParamReserved + 6, s.reservedChecksums[2]);
+    PutLe16(at + kParamRunTime, s.runTime);
 }
 
 void EncodeConfigurationBlock(const RequestPart& part, const RequestSettings& settings,
@@ -112,8 +111,8 @@ void EncodeConfigurationBlock(const RequestPart& part, const RequestSettings& se
     PutLe16(sn + 2, serial.snIncrement);
     PutLe32(sn + 4, serial.snWord);
     PutLe32(sn + 8, serial.snStart);
-    block[84] = serial.countLimitOn;
-    PutLe32(block + 86, serial.countLimit);
+    block[kConfigCountLimitOnOffset] = serial.countLimitOn;
+    PutLe32(block + kConfigCountLimitOffset, serial.countLimit);
     std::memcpy(block + kConfigOptionOffset, part.optionArea.data(), kOptionAreaBytes);
     PutText(block + kConfigPartNameOffset, texts.partName, kConfigPartNameWidth);
     PutText(block + kConfigProductOffset, texts.product, kConfigProductWidth);
