@@ -21,8 +21,21 @@ pg_start() { # FOLDER [SERVER_OPTIONS]
   pg_url="postgresql:///records?host=$pg_dir&user=$pg_user"
 }
 
+# Restarts the server started by pg_start also listening on 127.0.0.1, a free port, with TLS
+# only there: its certificate self-made for that address, which the client verifies against
+# the same file. pg_url then goes over TLS, verify-full.
+pg_tls() {
+  pg_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  pg_as_server "cd $pg_dir && openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 -keyout $pg_dir/server.key -out $pg_dir/server.crt" 2> /dev/null
+  pg_as_server "printf 'local all all trust\\nhostssl all all 127.0.0.1/32 trust\\n' > $pg_dir/data/pg_hba.conf"
+  pg_as_server "cd $pg_dir && $pg_bin/pg_ctl -D $pg_dir/data -w -m fast stop" > /dev/null
+  pg_as_server "cd $pg_dir && $pg_bin/pg_ctl -D $pg_dir/data -l $pg_dir/log -w -o \"-k $pg_dir -c listen_addresses=127.0.0.1 -c port=$pg_port -c ssl=on -c ssl_cert_file=$pg_dir/server.crt -c ssl_key_file=$pg_dir/server.key\" start" > /dev/null
+  pg_url="postgresql://$pg_user@127.0.0.1:$pg_port/records?sslmode=verify-full&sslrootcert=$pg_dir/server.crt"
+}
+
 pg_sql() { # SQL
-  pg_as_server "cd $pg_dir && $pg_bin/psql -q -h $pg_dir -U $pg_user -d records -c \"$1\""
+  pg_as_server "cd $pg_dir && $pg_bin/psql -q -h $pg_dir -p ${pg_port:-5432} -U $pg_user -d records -c \"$1\""
 }
 
 pg_stop() {

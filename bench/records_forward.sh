@@ -5,7 +5,16 @@
 # is at least 5,000 records/s. The results go to bench/results/records_forward.txt (OUT=FILE
 # for another), with the machine's load before and after.
 #
-# Usage: bench/records_forward.sh [BUILD_FOLDER]   (default build/; nothing is built here)
+# TLS=1: the server also listens on 127.0.0.1 with TLS only there, its certificate self-made,
+# and the forwarder ships over TCP with sslmode=verify-full against that certificate.
+# NESTLOOP=off: the server plans without nested loops while the backlog ships. Shipping a
+# backlog into an empty central table at the server's defaults is planned as a nested loop over
+# all the job's records for each record shipped (the check for serial numbers programmed twice,
+# on sequence numbers beyond the table's statistics), which makes it quadratic in the records
+# already there; records_all.sh ships its set-up the same way.
+#
+# Usage: [TLS=1] [NESTLOOP=off] bench/records_forward.sh [BUILD_FOLDER]
+#        (default build/; nothing is built here)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,8 +34,19 @@ trap cleanup EXIT
 main() {
   "$build/bench/records_bench" "$work/journal.sqlite3" "$records" > /dev/null
   echo "Forwarder benchmark, $(date -u +%Y-%m-%d), made by bench/records_forward.sh:"
+  echo "command: TLS=${TLS:-} NESTLOOP=${NESTLOOP:-} bench/records_forward.sh, RECORDS=$records"
   echo "$records records of records_bench, shipped to a local PostgreSQL"
-  echo "($("$pg_bin/postgres" --version)) at its default settings, Unix socket"
+  if [ "${TLS:-}" = 1 ]; then
+    echo "($("$pg_bin/postgres" --version)) over TCP on 127.0.0.1 with TLS, verify-full against the"
+    echo "server's self-made certificate ($(openssl version | cut -d' ' -f1-2))"
+  else
+    echo "($("$pg_bin/postgres" --version)) over its Unix socket"
+  fi
+  if [ "${NESTLOOP:-}" = off ]; then
+    echo "server settings: the defaults, but enable_nestloop = off"
+  else
+    echo "server settings: the defaults"
+  fi
   echo "machine load average (1, 5, 15 min) before: $(cut -d' ' -f1-3 /proc/loadavg)"
   local ticks
   ticks=$(pg_server_ticks)
@@ -39,6 +59,10 @@ main() {
 
 # Before main's output goes into the pipe to tee, which would otherwise wait for the server.
 pg_start "$pg_work"
+if [ "${TLS:-}" = 1 ]; then pg_tls; fi
+if [ "${NESTLOOP:-}" = off ]; then
+  pg_sql "ALTER SYSTEM SET enable_nestloop = off" && pg_sql "SELECT pg_reload_conf()" > /dev/null
+fi
 main > >(tee "$work/results")
 wait $!
 cp "$work/results" "$out"

@@ -120,13 +120,33 @@ void ShutDown(qintptr socket) {
 #endif
 }
 
+// Saves seq as the position shipped to target unless the journal holds a later one already:
+// another forwarder of the same journal (a second program, or one that lagged behind) may have
+// saved a later one since this one read it, and taking that back would send its records again.
 bool WriteShipped(QSqlDatabase& local, const QString& target, qint64 seq, QString* error) {
-    QSqlQuery q(local);
-    q.prepare("INSERT OR REPLACE INTO forwarded (target, seq) VALUES (?, ?)");
-    q.addBindValue(target);
-    q.addBindValue(seq);
-    if (q.exec()) return true;
-    *error = q.lastError().text();
+    if (!local.transaction()) {
+        *error = local.lastError().text();
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlQuery q(local);
+        q.prepare("INSERT OR IGNORE INTO forwarded (target, seq) VALUES (?, ?)");
+        q.addBindValue(target);
+        q.addBindValue(seq);
+        ok = q.exec();
+        if (ok) {
+            q.prepare("UPDATE forwarded SET seq = ? WHERE target = ? AND seq < ?");
+            q.addBindValue(seq);
+            q.addBindValue(target);
+            q.addBindValue(seq);
+            ok = q.exec();
+        }
+        if (!ok) *error = q.lastError().text();
+    }
+    if (ok && local.commit()) return true;
+    if (ok) *error = local.lastError().text();
+    local.rollback();
     return false;
 }
 
@@ -239,29 +259,43 @@ void Forwarder::Loop() {
         const QString target = ForwardTarget(url_);
         QString error;
         std::vector<ForwardRow> rows;
-        qint64 shipped = -1;
+        qint64 shipped = 0;
+        bool positioned = false;  // once the journal's saved position was read
         // Stop may cut the socket only while the connection owns it.
         const auto closeCentral = [&] {
             Expose(-1);
             central.close();
+        };
+        // The journal is open only while it is read or written: closing it ends whatever a
+        // statement still held, so the journal's writer can checkpoint its log and start it over
+        // while this waits on the network or idles.
+        const auto openLocal = [&] {
+            if (local.open()) return true;
+            Fail(local.lastError().text());
+            return false;
         };
         for (;;) {
             // Records committed before the stop was asked for are read in this round; an empty
             // read from before it proves nothing, as the journal's last commit may have come
             // just after it.
             const bool stoppingBefore = Stopping();
-            if (!local.isOpen() && !local.open()) {
-                Fail(local.lastError().text());
+            if (!openLocal()) {
                 if (!Idle(kRetry)) break;
                 continue;
             }
-            if (shipped < 0 && (shipped = ReadShipped(local, target, &error)) < 0) {
+            // Another forwarder of the journal may have shipped further meanwhile.
+            const qint64 saved = ReadShipped(local, target, &error);
+            const qint64 left = saved < 0 ? -1 : CountAfter(local, std::max(shipped, saved));
+            local.close();
+            if (saved < 0) {
                 Fail(error);
                 if (!Idle(kRetry)) break;
                 continue;
             }
+            positioned = true;
+            shipped = std::max(shipped, saved);
             position_ = shipped;
-            if (const qint64 left = CountAfter(local, shipped); left >= 0) backlog_ = left;
+            if (left >= 0) backlog_ = left;
             if (!central.isOpen()) {
                 const bool opened = central.open();
                 if (opened) Expose(SocketOf(central));
@@ -273,7 +307,13 @@ void Forwarder::Loop() {
                     continue;
                 }
             }
-            if (!ReadRows(local, shipped, rows, &error)) {
+            if (!openLocal()) {
+                if (!Idle(kRetry)) break;
+                continue;
+            }
+            const bool read = ReadRows(local, shipped, rows, &error);
+            local.close();
+            if (!read) {
                 Fail(error);
                 if (!Idle(kRetry)) break;
                 continue;
@@ -300,15 +340,18 @@ void Forwarder::Loop() {
             shipped_ += static_cast<qint64>(rows.size());
             backlog_ -= static_cast<qint64>(rows.size());
             // Losing this write only means a resend, which the central key ignores.
-            if (!WriteShipped(local, target, shipped, &error)) Fail(error);
+            if (openLocal()) {
+                if (!WriteShipped(local, target, shipped, &error)) Fail(error);
+                local.close();
+            }
             if (Stopping() && !Idle(std::chrono::milliseconds(0))) break;
         }
         // The count of the last round's start misses the records written since: a run's own,
         // when the server kept the round waiting.
-        if (shipped >= 0 && local.isOpen()) {
+        if (positioned && local.open()) {
             if (const qint64 left = CountAfter(local, shipped); left >= 0) backlog_ = left;
+            local.close();
         }
-        local.close();
         closeCentral();
     }
     QSqlDatabase::removeDatabase(localName);
