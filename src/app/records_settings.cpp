@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/atomic_file.h"
+#include "core/file_access.h"
 #include "core/file_path.h"
 #include "core/text_file.h"
 
@@ -12,6 +14,7 @@ namespace {
 
 constexpr const char* kUrlKey = "url=";
 constexpr const char* kRequiredKey = "required=";
+constexpr const char* kGroupKey = "group=";
 
 bool Starts(const std::string& line, const std::string& key) {
     return line.compare(0, key.size(), key) == 0;
@@ -43,6 +46,8 @@ bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std
             const std::string value = line.substr(std::string(kRequiredKey).size());
             if (value != "yes" && value != "no") why = "\"required\" is neither yes nor no";
             read.required = value == "yes";
+        } else if (Starts(line, kGroupKey)) {
+            read.group = line.substr(std::string(kGroupKey).size());
         } else if (!line.empty() && line.front() != '#' && line.find('=') == std::string::npos) {
             why = "it is not a setting";
         }
@@ -57,10 +62,13 @@ bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std
 
 bool WriteRecordsSettings(const std::string& path, const RecordsSettings& settings,
                           std::string* error) {
-    return WriteTextLines(
-        path,
-        {kUrlKey + settings.url, std::string(kRequiredKey) + (settings.required ? "yes" : "no")},
-        TextWriteMode::Replace, error);
+    FileAccess access;
+    if (!FileAccessForGroup(settings.group, access, error)) return false;
+    std::string text = kUrlKey + settings.url + "\r\n" + kRequiredKey +
+                       (settings.required ? "yes" : "no") + "\r\n";
+    // Older versions read a file without the key alike.
+    if (!settings.group.empty()) text += kGroupKey + settings.group + "\r\n";
+    return SaveFileAtomically(path, text, error, access);
 }
 
 }  // namespace vexlon

@@ -15,6 +15,8 @@ struct RecordsSettings {
     // central database the journal's records are shipped to.
     std::string url;
     bool required = false;
+    // Empty: the records' files are the user's alone; otherwise the group that shares them.
+    std::string group;
 
     bool operator==(const RecordsSettings&) const = default;
 };
@@ -23,6 +25,7 @@ std::string RecordsConfigPath(const std::string& startDirectory);
 // Reads the settings; a missing file gives the defaults. False with the reason when the file
 // is there but cannot be read (settings then stay the defaults).
 bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std::string* error);
+// Written with the access the settings give their files.
 bool WriteRecordsSettings(const std::string& path, const RecordsSettings& settings,
                           std::string* error);
 

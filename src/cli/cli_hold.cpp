@@ -17,7 +17,7 @@ void StartHolding(Host& host, const CliOptions& o) {
     records::JournalStore store;
     QString error;
     // A second connection to the journal; the writer thread has its own.
-    if (!host.records.sink || !store.Open(JournalPath(host, o.records), &error)) {
+    if (!host.records.sink || !store.Open(JournalPath(host, o.records), &error, o.records.access)) {
         std::fprintf(stderr, "warning: --hold-after: no records journal, no channel is held%s%s\n",
                      error.isEmpty() ? "" : ": ", error.toUtf8().constData());
         return;
@@ -63,7 +63,8 @@ int RunRelease(Host& host, const CliOptions& o) {
     release.record.station = o.records.station;
     release.record.channel = o.release;
     release.atMs = host.clock().UtcMilliseconds();
-    if (!store.Open(JournalPath(host, o.records), &error) || !store.Write({release}, &error)) {
+    if (!store.Open(JournalPath(host, o.records), &error, o.records.access) ||
+        !store.Write({release}, &error)) {
         std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
         return kExitBadInput;
     }

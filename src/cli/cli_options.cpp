@@ -108,7 +108,7 @@ std::vector<std::pair<std::string, bool>> RunOptionList() {
     for (const SettingRow& row : SettingsTable())
         if (*row.option) list.emplace_back(row.option, true);
     for (const char* name :
-         {"records-file", "records-url", "station", "hold-after", "expect-units"})
+         {"records-file", "records-url", "records-group", "station", "hold-after", "expect-units"})
         list.emplace_back(name, true);
     for (const char* name : {"records-required", "no-records", "allow-outside"})
         list.emplace_back(name, false);
@@ -161,6 +161,7 @@ bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) 
     r.file = ToBytes(p.value("records-file"));
     r.url = ToBytes(p.value("records-url"));
     r.station = ToBytes(p.value("station"));
+    r.group = ToBytes(p.value("records-group"));
     r.required = p.isSet("records-required");
     r.on = !p.isSet("no-records");
     if (p.isSet("hold-after")) {

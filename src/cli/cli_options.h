@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_access.h"
+
 namespace vexlon::cli {
 
 enum ExitCode {
@@ -27,6 +29,8 @@ struct RecordOptions {
     std::string url;        // --records-url postgresql://HOST[:PORT]/DB?user=U
     bool required = false;  // --records-required: no programming without records
     std::string station;    // --station; the host name when not given
+    std::string group;      // --records-group: the group that shares the records' files
+    FileAccess access;      // the group's, once checked
 };
 
 struct CliOptions {

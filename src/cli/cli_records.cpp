@@ -47,13 +47,15 @@ std::string CheckRecordOptions(RecordOptions& o) {
         return "--records-url needs the journal: it cannot go with --no-records";
     if (!o.on && o.required) return "--no-records and --records-required contradict each other";
     if (o.station.empty()) o.station = records::DefaultStationName();
+    std::string bad;
+    if (!FileAccessForGroup(o.group, o.access, &bad)) return "--records-group: " + bad;
     return {};
 }
 
 int StartRecords(Host& host, const RecordOptions& o, RunRecords& run, std::string& error) {
     if (!o.on) return kExitOk;
     QString why;
-    if (!run.station.Start(JournalPath(host, o), o.url, &why)) {
+    if (!run.station.Start(JournalPath(host, o), o.url, &why, o.access)) {
         std::fprintf(stderr, "vexlon-cli: %s\n", why.toUtf8().constData());
         run.unrecorded = true;
         if (o.required) {
@@ -104,7 +106,7 @@ void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
     records::JournalStore store;
     QString error;
     // A second connection to the journal; the writer thread has its own.
-    if (!store.Open(JournalPath(host, o), &error)) return;
+    if (!store.Open(JournalPath(host, o), &error, o.access)) return;
     ContinueSerialFrom(host, store.NextSerial(CurrentJob(host), &error));
 }
 

@@ -231,6 +231,8 @@ Production records (kept in production.sqlite3 in the start folder):
   --no-records            keep no records for this run
   --records-required      refuse to program when records cannot be kept (exit code 5)
   --station NAME          the station's name in its records (default: the host name)
+  --records-group NAME    the journal this run makes is shared with the group NAME (mode
+                          0660, that group) rather than the user's alone (mode 0600)
   --records-url URL       central database, postgresql://HOST[:PORT]/DB?user=U
 
   records --backlog       the number of records not yet shipped to the central database

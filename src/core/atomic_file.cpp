@@ -21,14 +21,14 @@ std::string ErrnoText(int code) {
 
 // A name beside the file that no other save is using: "x" opens only a file that does not
 // exist yet.
-std::FILE* CreateBeside(const std::string& path, std::string& tempPath) {
+std::FILE* CreateBeside(const std::string& path, const FileAccess& access, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     const auto stamp = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = path + ".saving-" + std::to_string(stamp % 1000000007ULL) + "-" +
                    std::to_string(counter++);
-        if (std::FILE* f = OpenNewFile(tempPath)) return f;
+        if (std::FILE* f = OpenNewFile(tempPath, access)) return f;
         if (errno != EEXIST) return nullptr;
     }
     return nullptr;
@@ -41,19 +41,21 @@ bool Fail(std::string* error, const std::string& what, int code) {
 
 }  // namespace
 
-bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error,
+                        const FileAccess& access) {
     return SaveFileAtomically(
         path,
         [bytes](std::FILE* out, std::string*) {
             return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
         },
-        error);
+        error, access);
 }
 
-bool SaveFileAtomically(const std::string& path, const FileContents& write, std::string* error) {
+bool SaveFileAtomically(const std::string& path, const FileContents& write, std::string* error,
+                        const FileAccess& access) {
     errno = 0;
     std::string temp;
-    std::FILE* f = CreateBeside(path, temp);
+    std::FILE* f = CreateBeside(path, access, temp);
     if (!f) return Fail(error, "cannot create the file \"" + path + "\"", errno);
     errno = 0;
     std::string why;
@@ -72,7 +74,8 @@ bool SaveFileAtomically(const std::string& path, const FileContents& write, std:
     }
     // The replacement keeps the permissions the old file had.
     const fs::file_status old = fs::status(PathFromUtf8(path), ec);
-    if (!ec && fs::exists(old)) fs::permissions(PathFromUtf8(temp), old.permissions(), ec);
+    if (!access.restricted && !ec && fs::exists(old))
+        fs::permissions(PathFromUtf8(temp), old.permissions(), ec);
     fs::rename(PathFromUtf8(temp), PathFromUtf8(path), ec);
     if (ec) {
         const int code = ec.value();

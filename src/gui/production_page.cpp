@@ -230,8 +230,9 @@ void ProductionPage::ExportRecords() {
     if (dialog.exec() != QDialog::Accepted) return;
     QString error;
     qint64 count = 0;
-    if (!Journal(&error) || !records::ExportRecordsToFile(db_, dialog.Filter(), dialog.Format(),
-                                                          dialog.File(), &count, &error)) {
+    if (!Journal(&error) ||
+        !records::ExportRecordsToFile(db_, dialog.Filter(), dialog.Format(), dialog.File(), &count,
+                                      &error, records_.Access())) {
         QMessageBox::warning(window(), "Export Records", "Records not exported: " + error);
         return;
     }

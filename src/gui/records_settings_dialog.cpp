@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/file_access.h"
 #include "records/records_url.h"
 
 namespace vexlon::gui {
@@ -36,12 +37,19 @@ RecordsSettingsDialog::RecordsSettingsDialog(const RecordsSettings& settings,
     required_ = new QCheckBox("Records are required: program nothing when they cannot be kept");
     required_->setObjectName("RecordsRequired");
     required_->setChecked(settings.required);
+    auto* groupLabel =
+        new QLabel("Share the journal and exports with the group (empty: this user's alone):");
+    groupLabel->setWordWrap(true);
+    group_ = new QLineEdit(QString::fromStdString(settings.group));
+    group_->setObjectName("RecordsGroup");
+    group_->setPlaceholderText("for example vexlon");
     (settings.url.empty() ? local_ : central_)->setChecked(true);
     url_->setEnabled(!settings.url.empty());
     connect(central_, &QRadioButton::toggled, url_, &QLineEdit::setEnabled);
     for (QWidget* w : {static_cast<QWidget*>(local_), static_cast<QWidget*>(central_),
                        static_cast<QWidget*>(url_), static_cast<QWidget*>(password),
-                       static_cast<QWidget*>(required_)})
+                       static_cast<QWidget*>(required_), static_cast<QWidget*>(groupLabel),
+                       static_cast<QWidget*>(group_)})
         column->addWidget(w);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("BitBtnOK");
@@ -56,6 +64,7 @@ RecordsSettings RecordsSettingsDialog::Settings() const {
     RecordsSettings s;
     if (central_->isChecked()) s.url = url_->text().trimmed().toStdString();
     s.required = required_->isChecked();
+    s.group = group_->text().trimmed().toStdString();
     return s;
 }
 
@@ -67,6 +76,12 @@ void RecordsSettingsDialog::accept() {
             QMessageBox::warning(this, "Records Settings", why);
             return;
         }
+    }
+    FileAccess access;
+    std::string why;
+    if (!FileAccessForGroup(group_->text().trimmed().toStdString(), access, &why)) {
+        QMessageBox::warning(this, "Records Settings", QString::fromStdString(why));
+        return;
     }
     QDialog::accept();
 }

@@ -27,6 +27,7 @@ class RecordsSettingsDialog : public QDialog {
     QRadioButton* central_;
     QLineEdit* url_;
     QCheckBox* required_;
+    QLineEdit* group_;
 };
 
 }  // namespace vexlon::gui

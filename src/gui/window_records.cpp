@@ -68,7 +68,10 @@ void WindowRecords::Start() {
     k.refusal.clear();
     if (k.station.empty()) k.station = records::DefaultStationName();
     QString error;
-    if (records_.Start(JournalPath(), settings_.url, &error)) {
+    std::string bad;
+    const bool shared = FileAccessForGroup(settings_.group, access_, &bad);
+    if (!shared) error = "the records group: " + QString::fromStdString(bad);
+    if (shared && records_.Start(JournalPath(), settings_.url, &error, access_)) {
         if (const QString& notice = records_.LinkNotice(); !notice.isEmpty())
             host_.log.AddInfoLine("Production records: " + notice.toStdString());
         Watch();
@@ -97,7 +100,7 @@ void WindowRecords::ContinueSerialNumbers() {
     records::JournalStore store;
     QString error;
     // A second connection to the journal; the writer thread has its own.
-    if (!store.Open(JournalPath(), &error)) return;
+    if (!store.Open(JournalPath(), &error, access_)) return;
     ContinueSerialFrom(host_, store.NextSerial(CurrentJob(host_), &error));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/records_settings.h"
+#include "core/file_access.h"
 #include "core/serial_duplicate.h"
 #include "records/station_records.h"
 
@@ -35,6 +36,8 @@ class WindowRecords {
 
     const RecordsSettings& Settings() const { return settings_; }
     QString JournalPath() const;
+    // Who may read the files the records write (the journal, exports): the settings' group.
+    const FileAccess& Access() const { return access_; }
     bool Recording() const { return records_.Recording(); }
     // Whether the records go to a central database: not when its address was refused.
     bool Shipping() const { return records_.Shipping() != nullptr; }
@@ -63,6 +66,7 @@ class WindowRecords {
 
     Host& host_;
     RecordsSettings settings_;
+    FileAccess access_ = PrivateFiles();
     records::StationRecords records_;
     std::string checkedJob_;        // the key of the job last looked up in the journal
     bool openRefused_ = false;      // the journal could not be opened: refused until restarted

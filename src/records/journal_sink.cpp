@@ -42,11 +42,11 @@ std::size_t JournalQueueLimit() {
     return ok && n > 0 ? static_cast<std::size_t>(n) : 10000;
 }
 
-bool JournalSink::Start(const QString& path, QString* error) {
+bool JournalSink::Start(const QString& path, QString* error, const FileAccess& access) {
     std::promise<QString> opened;
     std::future<QString> result = opened.get_future();
     stopping_ = false;
-    thread_ = std::thread([this, path, &opened] { Loop(path, &opened); });
+    thread_ = std::thread([this, path, access, &opened] { Loop(path, access, &opened); });
     *error = result.get();
     if (error->isEmpty()) return true;
     thread_.join();
@@ -154,10 +154,11 @@ std::size_t JournalSink::LossEpisodes() const {
     return lossEpisodes_;
 }
 
-void JournalSink::Loop(const QString& path, std::promise<QString>* opened) {
+void JournalSink::Loop(const QString& path, const FileAccess& access,
+                       std::promise<QString>* opened) {
     JournalStore store;
     QString error;
-    if (!store.Open(path, &error)) {
+    if (!store.Open(path, &error, access)) {
         opened->set_value(error);
         return;
     }

@@ -47,7 +47,7 @@ class JournalSink : public RecordSink {
 
     // Starts the writer thread and opens the journal there; false with the reason when the
     // journal cannot be opened (the thread is gone again).
-    bool Start(const QString& path, QString* error);
+    bool Start(const QString& path, QString* error, const FileAccess& access = PrivateFiles());
     // Never waits for the disk: a record that finds the queue full is counted as not kept.
     void Put(const Record& record) override;
     void SerialAdvanced(const RecordJob& job, std::uint32_t next) override;
@@ -77,7 +77,7 @@ class JournalSink : public RecordSink {
   private:
     void Push(JournalEntry entry);
     void Lose(std::size_t entries, const QString& why);
-    void Loop(const QString& path, std::promise<QString>* opened);
+    void Loop(const QString& path, const FileAccess& access, std::promise<QString>* opened);
 
     const std::size_t capacity_;
     const RetrySchedule retry_;

@@ -6,6 +6,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
 
 #include "host/command_table.h"
 #include "records/journal_schema.h"
@@ -65,7 +68,38 @@ JournalStore::~JournalStore() {
     QSqlDatabase::removeDatabase(connection_);
 }
 
-bool JournalStore::Open(const QString& path, QString* error) {
+namespace {
+
+// SQLite makes the journal's companions (-wal, -shm) with the journal's mode, but in the user's
+// own group: the group that shares the journal must be able to open them too.
+bool ShareJournal(const QString& path, const FileAccess& access, QString* error) {
+    if (access.group < 0) return true;
+    for (const QString& name : {path, path + "-wal", path + "-shm"}) {
+        std::string why;
+        if (!ApplyFileAccess(name.toStdString(), access, &why)) {
+            *error = QString::fromStdString(why);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MakeJournalFile(const QString& path, const FileAccess& access, QString* error) {
+    if (QFileInfo::exists(path)) return true;
+    std::FILE* f = OpenNewFile(path.toStdString(), access);
+    // Another program making it at the same moment is as good.
+    if (!f && errno == EEXIST) return true;
+    if (!f) {
+        *error = Fail(path, QString::fromStdString(std::generic_category().message(errno)));
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+bool JournalStore::Open(const QString& path, QString* error, const FileAccess& access) {
     if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
         *error = "the Qt SQLite driver (QSQLITE) is not installed";
         return false;
@@ -74,6 +108,7 @@ bool JournalStore::Open(const QString& path, QString* error) {
         *error = Fail(path, "is a folder");
         return false;
     }
+    if (!MakeJournalFile(path, access, error) || !ShareJournal(path, access, error)) return false;
     db_ = QSqlDatabase::addDatabase("QSQLITE", connection_);
     db_.setDatabaseName(path);
     db_.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(JournalBusyTimeoutMs()));
@@ -97,6 +132,10 @@ bool JournalStore::Open(const QString& path, QString* error) {
     if (!ok) {
         if (why.contains("file is not a database")) why = "is not a records database";
         *error = Fail(path, why);
+        db_.close();
+        return false;
+    }
+    if (!ShareJournal(path, access, error)) {
         db_.close();
         return false;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_access.h"
 #include "core/record.h"
 
 namespace vexlon::records {
@@ -42,7 +43,9 @@ class JournalStore {
     // Opens (creating it when missing), migrates and proves that it takes a record; false with
     // a message naming the file. A current journal that another program holds longer than the
     // busy time-out is opened all the same (BusyAtOpen, error set): its writes wait for it.
-    bool Open(const QString& path, QString* error);
+    // A journal made here gets the access from its first byte; one that is there already keeps
+    // its mode unless a group is to share it.
+    bool Open(const QString& path, QString* error, const FileAccess& access = PrivateFiles());
     bool BusyAtOpen() const { return busyAtOpen_; }
     // Writes the entries in one durable transaction; false (nothing written) on failure.
     bool Write(const std::vector<JournalEntry>& entries, QString* error);

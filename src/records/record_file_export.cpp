@@ -7,7 +7,8 @@
 namespace vexlon::records {
 
 bool ExportRecordsToFile(QSqlDatabase& db, const RecordFilter& filter, ExportFormat format,
-                         const QString& path, qint64* count, QString* error) {
+                         const QString& path, qint64* count, QString* error,
+                         const FileAccess& access) {
     *count = 0;
     QString readError;
     bool read = true;
@@ -28,7 +29,7 @@ bool ExportRecordsToFile(QSqlDatabase& db, const RecordFilter& filter, ExportFor
         return read && !std::ferror(out);
     };
     std::string why;
-    if (SaveFileAtomically(path.toStdString(), write, &why)) return true;
+    if (SaveFileAtomically(path.toStdString(), write, &why, access)) return true;
     *error = read ? QString("%1: cannot be written").arg(path) : readError;
     return false;
 }

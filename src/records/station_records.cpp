@@ -12,14 +12,15 @@ std::string DefaultStationName() {
     return name.empty() ? "station" : name;
 }
 
-bool StationRecords::Start(const QString& journalPath, const std::string& url, QString* error) {
+bool StationRecords::Start(const QString& journalPath, const std::string& url, QString* error,
+                           const FileAccess& access) {
     Stop(std::chrono::milliseconds(0));
     forwarder_.reset();
     journal_.reset();
     path_ = journalPath;
     linkNotice_.clear();
     auto journal = std::make_unique<JournalSink>();
-    if (!journal->Start(journalPath, error)) return false;
+    if (!journal->Start(journalPath, error, access)) return false;
     journal_ = std::move(journal);
     stopped_ = false;
     host_.records.sink = journal_.get();

@@ -31,7 +31,8 @@ class StationRecords {
 
     // Opens the journal and hands the host its sink; with a url that reads, starts shipping.
     // False with the reason when the journal cannot be opened: then nothing is kept.
-    bool Start(const QString& journalPath, const std::string& url, QString* error);
+    bool Start(const QString& journalPath, const std::string& url, QString* error,
+               const FileAccess& access = PrivateFiles());
     // Takes the sink from the host, writes what is queued (told to notice when that waits for
     // another program's lock), gives the central database up to grace to take what is left,
     // and stops both.

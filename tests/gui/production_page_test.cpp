@@ -335,7 +335,7 @@ TEST_F(PageWithUnits, ARestartedWindowContinuesTheJobsSerialNumbersFromTheJourna
 TEST_F(PageWithUnits, SerialNumbersAnotherStationProgrammedAreReportedInTheWindow) {
     test::PgServer pg;
     ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
-    const RecordsSettings central{pg.Url().toStdString(), false};
+    const RecordsSettings central{pg.Url().toStdString(), false, ""};
     std::string error;
     ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(dir.Path()), central, &error)) << error;
     Start({});
@@ -396,7 +396,7 @@ TEST_F(PageWithUnits, TheForwarderComesBackFromEveryFailureOfTheCentralDatabaseB
     ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
     test::PgRelay relay(pg.SocketFolder());
     ASSERT_TRUE(relay.Running());
-    const RecordsSettings central{relay.Url(pg.User()).toStdString(), false};
+    const RecordsSettings central{relay.Url(pg.User()).toStdString(), false, ""};
     std::string error;
     ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(dir.Path()), central, &error)) << error;
     Start({});

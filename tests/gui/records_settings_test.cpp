@@ -13,6 +13,12 @@
 #include <QToolButton>
 #include <filesystem>
 
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "app/records_settings.h"
 #include "core/text_file.h"
 #include "gui/window_records.h"
@@ -68,7 +74,7 @@ TEST_F(RecordsSettingsWindow, CentralDatabaseIsCheckedKeptAndApplied) {
               "--records-url takes postgresql://[USER@]HOST[:PORT]/DB[?KEYWORD=VALUE&...]: the "
               "address given is not a PostgreSQL one");
 
-    const RecordsSettings kept{url.toStdString(), true};
+    const RecordsSettings kept{url.toStdString(), true, ""};
     EXPECT_EQ(window->Records().Settings(), kept);
     RecordsSettings read;
     ASSERT_TRUE(ReadRecordsSettings(dir / kRecordsConfigFileName, read, nullptr));
@@ -79,6 +85,42 @@ TEST_F(RecordsSettingsWindow, CentralDatabaseIsCheckedKeptAndApplied) {
     EXPECT_TRUE(window->Records().Recording());
     EXPECT_TRUE(Find<QLabel>("ProductionStatus")->text().contains("central"));
 }
+
+#ifndef _WIN32
+// The group typed is checked before the dialog closes; once kept, the settings file and the
+// journal are the user's and the group's, and the window's records go on in the same journal.
+TEST_F(RecordsSettingsWindow, TheGroupThatSharesTheRecordsIsCheckedAndGivenTheFiles) {
+    Show(1);
+    const group* own = getgrgid(getgid());
+    ASSERT_NE(own, nullptr);
+    const QString name = own->gr_name;
+    QString refused;
+    driver
+        .Then("RecordsSettingsForm",
+              [&](QWidget* d) {
+                  DialogDriver::Type(d->findChild<QLineEdit*>("RecordsGroup"), "no-such-group-vx");
+                  DialogDriver::ClickButton(d, "BitBtnOK");  // refused: the box below
+                  ASSERT_TRUE(d->isVisible());
+                  DialogDriver::Type(d->findChild<QLineEdit*>("RecordsGroup"), name);
+                  DialogDriver::ClickButton(d, "BitBtnOK");
+              })
+        .Then("QMessageBox", [&](QWidget* b) {
+            refused = static_cast<QMessageBox*>(b)->text();
+            DialogDriver::Click(static_cast<QMessageBox*>(b)->button(QMessageBox::Ok));
+        });
+    OpenSettings();
+    ASSERT_TRUE(driver.Done());
+    EXPECT_EQ(refused.toStdString(), "there is no group \"no-such-group-vx\" on this system");
+    EXPECT_EQ(window->Records().Settings().group, name.toStdString());
+    EXPECT_TRUE(window->Records().Recording());
+    for (const std::string file : {kRecordsConfigFileName, records::kJournalFileName}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / file).c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 0777u, 0660u) << file;
+        EXPECT_EQ(info.st_gid, own->gr_gid) << file;
+    }
+}
+#endif
 
 TEST_F(RecordsSettingsWindow, CancelKeepsTheSettingsAsTheyWere) {
     Show(1);
@@ -100,7 +142,7 @@ TEST_F(RecordsSettingsWindow, CancelKeepsTheSettingsAsTheyWere) {
 // commands start nothing and say why; without the requirement the window runs unrecorded.
 TEST_F(RecordsSettingsWindow, RequiredRecordsThatCannotBeKeptRefuseTheCommands) {
     std::filesystem::create_directory(dir / "production.sqlite3");
-    ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName, {"", true}, nullptr));
+    ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName, {"", true, ""}, nullptr));
     Show(1);
     EXPECT_FALSE(window->Records().Recording());
     QString box;
@@ -119,7 +161,7 @@ TEST_F(RecordsSettingsWindow, RequiredRecordsThatCannotBeKeptRefuseTheCommands) 
 // to, and the log says why without showing the password; the journal is kept all the same.
 TEST_F(RecordsSettingsWindow, AKeptAddressWithAPasswordIsNeitherUsedNorShown) {
     ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName,
-                                     {"postgresql://line3:s3cret@db.plant/production", false},
+                                     {"postgresql://line3:s3cret@db.plant/production", false, ""},
                                      nullptr));
     Show(1);
     EXPECT_TRUE(window->Records().Recording());
@@ -151,7 +193,7 @@ TEST_F(RecordsSettingsWindow, AHeldJournalRefusesRequiredCommandsAndALossIsToldO
         QString error;
         ASSERT_TRUE(store.Open(journal, &error)) << error.toStdString();
     }
-    ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName, {"", true}, nullptr));
+    ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName, {"", true, ""}, nullptr));
     {
         // Another program holds the journal from before the window starts.
         QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");

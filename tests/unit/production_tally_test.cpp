@@ -69,20 +69,20 @@ TEST(ProductionTally, CountsPartsPerChannelAndKeepsTheNewestFailure) {
 TEST(RecordsSettingsFile, RoundTripsAndMissingFileGivesTheDefaults) {
     test::TempDir dir;
     const std::string path = RecordsConfigPath(dir.Path());
-    RecordsSettings s{"stale", true};
+    RecordsSettings s{"stale", true, ""};
     ASSERT_TRUE(ReadRecordsSettings(path, s, nullptr));
     EXPECT_EQ(s, RecordsSettings{});
 
-    const RecordsSettings kept{"postgresql://db.plant:5433/production?user=line3", true};
+    const RecordsSettings kept{"postgresql://db.plant:5433/production?user=line3", true, ""};
     ASSERT_TRUE(WriteRecordsSettings(path, kept, nullptr));
     ASSERT_TRUE(ReadRecordsSettings(path, s, nullptr));
     EXPECT_EQ(s, kept);
 
     // Comments and keys of a later version are passed over.
-    ASSERT_TRUE(WriteTextLines(path, {"# station 3", "group=line", "required=yes", "url="},
+    ASSERT_TRUE(WriteTextLines(path, {"# station 3", "colour=blue", "required=yes", "url="},
                                TextWriteMode::Replace));
     ASSERT_TRUE(ReadRecordsSettings(path, s, nullptr));
-    EXPECT_EQ(s, (RecordsSettings{"", true}));
+    EXPECT_EQ(s, (RecordsSettings{"", true, ""}));
 
     // A file that is not what was saved is refused, naming the line, and the settings stay the
     // defaults: guessing could turn off records the operator requires.
@@ -96,7 +96,7 @@ TEST(RecordsSettingsFile, RoundTripsAndMissingFileGivesTheDefaults) {
     for (const auto& c : refused) {
         ASSERT_TRUE(WriteTextLines(path, c.lines, TextWriteMode::Replace));
         std::string error;
-        s = {"stale", true};
+        s = {"stale", true, ""};
         EXPECT_FALSE(ReadRecordsSettings(path, s, &error));
         EXPECT_EQ(error, path + c.why);
         EXPECT_EQ(s, RecordsSettings{});
