@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <chrono>
+#include <csignal>
 
 #include "channel/station.h"
 #include "gui/application_title.h"
@@ -18,6 +19,11 @@
 #include "platform/signal_wake.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // A file-size limit makes a write fail with an error the journal reports, instead of
+    // ending the window in the middle of a run.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     vexlon::gui::SetApplicationTitle();
     // A shut-down (SIGTERM) or a logout (SIGHUP) closes the window as Exit does, so that the
