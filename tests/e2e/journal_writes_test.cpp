@@ -1,9 +1,16 @@
 // Journal writes that cannot be made at once: a journal another connection holds past the busy
 // time-out keeps every record queued until it lets go, a full queue loses records and says so,
-// and programs opening an old journal together all bring it up to date. Real SQLite files, and
-// vexlon-cli processes where the behaviour crosses them.
+// programs opening an old journal together all bring it up to date, and a journal that takes no
+// writes at all keeps a run that requires records from programming and is told otherwise. Real
+// SQLite files, and vexlon-cli processes where the behaviour crosses them.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -213,6 +220,109 @@ TEST_F(JournalWrites, AFullQueueIsToldAndARunThatRequiresRecordsStartsNothing) {
     EXPECT_TRUE(strict.json["recordsNotKept"].toBool()) << strict.out;
     EXPECT_EQ(strict.json["error"].toObject()["code"].toString(), "records-not-kept") << strict.out;
     EXPECT_EQ(Results(), 1);
+}
+
+// A journal that takes no writes: unwritable for the tool's user (the super-user, whom file modes
+// do not stop, runs the tool as "nobody"), or under a file-size limit the tool is started with.
+// A journal that refuses at its open keeps a run that requires records from programming
+// anything; a limit that lets the open through and stops the first commit cannot be foreseen,
+// so the parts are programmed and the run ends as not recorded. Without the requirement the run
+// goes on and the loss is told. Either way the journal holds no record, and none is reported
+// as kept.
+TEST_F(JournalWrites, AJournalThatTakesNoWritesStopsARequiredRunAndIsToldOtherwise) {
+    constexpr uid_t kNobody = 65534;
+    // Less than the shared-memory index SQLite makes at the open (32 KB), and exactly it: then
+    // the open succeeds and the write-ahead log has room for fewer pages than one commit of
+    // records writes.
+    constexpr rlim_t kBelowTheOpen = 1024;
+    constexpr rlim_t kBelowACommit = 32 * 1024;
+    StartSim({"--units", "2"});
+    ASSERT_FALSE(WriteImage("image.hex").isEmpty());
+    const bool root = ::geteuid() == 0;
+    // "nobody" reaches the units, the folder and a copy of the tool and of the unit table
+    // (the build and the simulator's own folder may be closed to it).
+    for (const SerialDevice& u : sim->Units())
+        ASSERT_EQ(::chmod(u.portName.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(sim->TablePath()), File("units.table")));
+    const QString tool = File("vexlon-cli");
+    ASSERT_TRUE(QFile::copy(VEXLON_CLI_PATH, tool));
+    ASSERT_EQ(::chmod(tool.toLocal8Bit().constData(), 0755), 0);
+
+    struct Case {
+        const char* what;
+        bool unwritable;
+        rlim_t sizeLimit;  // 0: none
+        bool required;
+        int exitCode;
+        int programmed;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"unwritable, records required", true, 0, true, 5, 0,
+         "records are required: nothing is programmed"},
+        {"unwritable", true, 0, false, 0, 2, "this run is not recorded"},
+        {"a size limit the open meets, records required", false, kBelowTheOpen, true, 5, 0,
+         "records are required: nothing is programmed"},
+        {"a size limit the open meets", false, kBelowTheOpen, false, 0, 2,
+         "this run is not recorded"},
+        {"a size limit the first commit meets, records required", false, kBelowACommit, true, 5, 2,
+         "2 production record(s) could not be kept"},
+        {"a size limit the first commit meets", false, kBelowACommit, false, 0, 2,
+         "2 production record(s) could not be kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(Journal() + suffix);
+        MakeJournal();
+        if (c.unwritable) {
+            ASSERT_EQ(::chmod(Journal().toLocal8Bit().constData(), 0444), 0);
+        }
+        QStringList args = {"auto",
+                            "--chip",
+                            kPart,
+                            "--file",
+                            File("image.hex"),
+                            "--serial-table",
+                            File("units.table"),
+                            "--json"};
+        if (c.required) args << "--records-required";
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("VEXLON_SERIAL_TABLE");
+        env.remove("XDG_RUNTIME_DIR");  // the station lock then goes where anyone may write
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        const bool asNobody = c.unwritable && root;
+        p.setChildProcessModifier([asNobody, size = c.sizeLimit] {
+            if (asNobody &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+                ::_exit(120);
+            if (size) {
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = size;
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(121);
+            }
+        });
+        p.start(tool, args);
+        const CliRun r = FinishCli(p, 60000);
+        if (r.exitCode == 120) {
+            GTEST_SKIP() << "the tool cannot be run as nobody here";
+        }
+        ASSERT_NE(r.exitCode, 121) << "no file-size limit could be set";
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE(r.json["recordsNotKept"].toBool()) << r.out;
+        if (c.required && c.programmed == 0) {
+            EXPECT_EQ(r.json["error"].toObject()["code"].toString(), "records-not-kept") << r.out;
+        }
+        const QJsonObject totals = r.json["totals"].toObject();
+        EXPECT_EQ(totals["started"].toInt(), c.programmed) << r.out;
+        EXPECT_EQ(totals["ok"].toInt(), c.programmed) << r.out;
+        EXPECT_TRUE(Has(r.err, c.told)) << r.err;
+        EXPECT_EQ(Results(), 0);
+    }
 }
 
 }  // namespace
