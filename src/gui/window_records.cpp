@@ -82,8 +82,14 @@ void WindowRecords::Start() {
     if (settings_.required)
         k.refusal = "Production records are required, but " + error.toStdString() +
                     ": nothing is programmed until they can be kept.";
-    else
+    else {
         host_.log.AddInfoLine("Production records: the window's runs are not recorded.");
+        // Told in a box too, as the tool warns: a run unrecorded is a loss the operator must
+        // not find out about only from the log.
+        host_.dialogs().MessageBox("Production records cannot be kept: " + error.toStdString() +
+                                       ". The window's runs are not recorded.",
+                                   BoxIcon::Warning, BoxButtons::Ok);
+    }
 }
 
 void WindowRecords::ContinueSerialNumbers() {

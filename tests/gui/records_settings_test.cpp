@@ -1,8 +1,13 @@
 // The records settings of the window, reached from the production page: the address is checked
 // before the dialog closes, the choice is kept in the start folder and the records start anew
 // with it; Cancel changes nothing. Required records refuse the commands while the journal
-// takes no writes, and a loss of records is told.
+// takes no writes, and a loss of records is told; so does a journal that takes no writes at
+// all, unwritable or under a file-size limit.
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +17,7 @@
 #include <QSqlQuery>
 #include <QToolButton>
 #include <filesystem>
+#include <optional>
 
 #ifndef _WIN32
 #include <grp.h>
@@ -21,6 +27,7 @@
 
 #include "app/records_settings.h"
 #include "core/text_file.h"
+#include "file_size_limit.h"
 #include "gui/window_records.h"
 #include "real_window.h"
 #include "records/journal_store.h"
@@ -233,6 +240,163 @@ TEST_F(RecordsSettingsWindow, AHeldJournalRefusesRequiredCommandsAndALossIsToldO
     // Once the journal takes writes again the commands are no longer refused.
     EXPECT_TRUE(test::WaitFor([&] { return f.h().records.refusal.empty(); }, 5000));
 }
+
+// A journal that takes no writes at all: unwritable for the window's writer (the super-user,
+// whom file modes do not stop, starts the records with the file-system identity of "nobody",
+// which the writer thread keeps), or under a file-size limit that the open meets or, past the
+// open, the first commit meets. With records required the commands are refused and say why;
+// without, the window runs on, its status never says the records are kept, and what is lost is
+// told in the log and in a box.
+struct NoWritesCase {
+    const char* what;
+    bool unwritable;
+    rlim_t sizeLimit;  // 0: none
+    bool required;
+};
+
+class JournalWithoutWrites : public RecordsSettingsWindow,
+                             public ::testing::WithParamInterface<NoWritesCase> {};
+
+constexpr rlim_t kBelowTheOpen = 1024;       // less than SQLite's shared-memory index
+constexpr rlim_t kBelowACommit = 32 * 1024;  // the index, and fewer pages than a commit writes
+
+TEST_P(JournalWithoutWrites, RefusesRequiredCommandsAndTellsTheLossOtherwise) {
+    const NoWritesCase& c = GetParam();
+    const struct Env {
+        Env() {
+            qputenv("VEXLON_JOURNAL_BUSY_MS", "100");
+            qputenv("VEXLON_JOURNAL_RETRY_MS", "20,100");
+            qputenv("VEXLON_JOURNAL_QUEUE", "1");
+        }
+        ~Env() {
+            for (const char* name :
+                 {"VEXLON_JOURNAL_BUSY_MS", "VEXLON_JOURNAL_RETRY_MS", "VEXLON_JOURNAL_QUEUE"})
+                qunsetenv(name);
+        }
+    } env;
+    const std::string journal = dir / "production.sqlite3";
+    {
+        records::JournalStore store;
+        QString error;
+        ASSERT_TRUE(store.Open(QString::fromStdString(journal), &error)) << error.toStdString();
+    }
+    ASSERT_TRUE(WriteRecordsSettings(dir / kRecordsConfigFileName, {"", c.required, ""}, nullptr));
+    std::optional<test::FileSizeLimit> limit;
+    if (c.sizeLimit) limit.emplace(c.sizeLimit);
+    if (c.unwritable) {
+        // The window reads its folder and settings as ever; only the journal is closed to it.
+        ASSERT_EQ(::chmod(journal.c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((dir / kRecordsConfigFileName).c_str(), 0644), 0);
+    }
+    // The file-system identity of "nobody" for this thread and the threads it starts, until
+    // the window has started its records; setfsuid answers the identity before the call, so a
+    // second call tells whether the first took.
+    struct AsNobody {
+        bool on = false;
+        void Take() {
+            constexpr uid_t kNobody = 65534;
+            ::setfsgid(kNobody);
+            ::setfsuid(kNobody);
+            on = ::setfsuid(kNobody) == static_cast<int>(kNobody);
+            if (!on) Give();
+        }
+        void Give() {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+        ~AsNobody() {
+            if (on) Give();
+        }
+    } nobody;
+    const bool asNobody = c.unwritable && ::geteuid() == 0;
+    if (asNobody) {
+        nobody.Take();
+        if (!nobody.on) GTEST_SKIP() << "the super-user cannot act as nobody here";
+    }
+    std::vector<QString> boxes;
+    const auto answer = [&](QWidget* b) {
+        boxes.push_back(static_cast<QMessageBox*>(b)->text());
+        DialogDriver::Click(static_cast<QMessageBox*>(b)->button(QMessageBox::Ok));
+    };
+    if (!c.required && c.sizeLimit != kBelowACommit) driver.Then("QMessageBox", answer);
+    Show(1);
+    ASSERT_TRUE(driver.Done());
+    if (nobody.on) {
+        nobody.Give();
+        nobody.on = false;
+    }
+    QLabel* status = Find<QLabel>("ProductionStatus");
+    const bool opened = c.sizeLimit == kBelowACommit;
+    ASSERT_EQ(window->Records().Recording(), opened);
+    if (opened) {
+        // Three records for a queue of one: the first stays queued for the journal, which
+        // refuses it, and the other two are lost, told in one box.
+        driver.Then("QMessageBox", answer);
+        for (int n = 0; n < 3; ++n)
+            f.h().records.sink->Put(Record{});
+        ASSERT_TRUE(test::WaitFor([&] { return driver.Done(); }, 10000));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].startsWith("2 production record(s) could not be kept"))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(
+            test::WaitFor([&] { return status->text().contains("waiting for the journal"); }, 5000))
+            << status->text().toStdString();
+        EXPECT_TRUE(status->text().startsWith("2 record(s) not kept"))
+            << status->text().toStdString();
+        EXPECT_TRUE(MemoLines().join('\n').contains(
+            "Production records: 2 production record(s) could not be kept"));
+    } else {
+        EXPECT_EQ(status->text(), "Not recorded");
+        if (!c.required) {
+            EXPECT_TRUE(MemoLines().join('\n').contains(
+                "Production records: the window's runs are not recorded."))
+                << MemoLines().join('\n').toStdString();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(boxes[0].startsWith("Production records cannot be kept: records file"))
+                << boxes[0].toStdString();
+        }
+    }
+    EXPECT_EQ(f.h().records.refusal.empty(), !c.required) << f.h().records.refusal;
+    if (c.required) {
+        boxes.clear();
+        driver.Then("QMessageBox", answer);
+        QTest::mouseClick(Find<QToolButton>("AutoSpdBtn"), Qt::LeftButton);
+        ASSERT_TRUE(driver.Done());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].startsWith("Production records are required"))
+            << boxes[0].toStdString();
+        EXPECT_FALSE(f.h().ch[1].Busy);
+    }
+    // Nothing the window made went into the journal.
+    limit.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "count");
+        db.setDatabaseName(QString::fromStdString(journal));
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT count(*) FROM results") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("count");
+}
+
+const NoWritesCase kNoWritesCases[] = {
+    {"UnwritableRequired", true, 0, true},
+    {"Unwritable", true, 0, false},
+    {"SizeLimitAtTheOpenRequired", false, kBelowTheOpen, true},
+    {"SizeLimitAtTheOpen", false, kBelowTheOpen, false},
+    {"SizeLimitAtTheFirstCommitRequired", false, kBelowACommit, true},
+    {"SizeLimitAtTheFirstCommit", false, kBelowACommit, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalWithoutWrites, ::testing::ValuesIn(kNoWritesCases),
+                         [](const ::testing::TestParamInfo<NoWritesCase>& param) {
+                             return std::string(param.param.what);
+                         });
 
 }  // namespace
 }  // namespace vexlon
