@@ -2,15 +2,19 @@
 // the same queries every tool uses.
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <cstdio>
 #include <optional>
 #include <set>
 
 #include "cli/cli_options.h"
 #include "cli/cli_records.h"
+#include "records/central_schema.h"
 #include "records/forwarder.h"
+#include "records/journal_schema.h"
 #include "records/journal_store.h"
 #include "records/record_export.h"
 #include "records/record_query.h"
@@ -22,6 +26,7 @@ namespace {
 
 struct QueryOptions {
     std::string command;
+    std::string action;  // of the records command: new-journal-id or init-central
     records::RecordFilter filter;
     records::ExportFormat format = records::ExportFormat::Csv;
     bool formatGiven = false;
@@ -99,6 +104,11 @@ bool ParseQuery(const std::vector<std::string>& args, QueryOptions& q, std::stri
         const std::string& a = args[i];
         const std::optional<OptionWord> option = AsOption(a);
         if (!option) {
+            if (q.command == "records" && q.action.empty() &&
+                (a == "new-journal-id" || a == "init-central")) {
+                q.action = a;
+                continue;
+            }
             if (!q.command.empty()) return Fail(error, "unexpected argument " + a);
             q.command = a;
             continue;
@@ -133,7 +143,84 @@ bool ParseQuery(const std::vector<std::string>& args, QueryOptions& q, std::stri
         return Fail(error, "--backlog goes with the records command");
     if (q.formatGiven && q.command != "records")
         return Fail(error, "--format goes with the records command");
+    if (q.action.empty()) return true;
+    const bool filtered = q.filter.sinceMs || q.filter.untilMs || !q.filter.station.isEmpty() ||
+                          q.filter.job || !q.filter.result.isEmpty();
+    if (filtered || q.formatGiven || q.backlog)
+        return Fail(error, "records " + q.action + " takes no query options");
+    if (q.action == "init-central" && q.url.empty())
+        return Fail(error, "records init-central needs --records-url");
+    if (q.action == "init-central" && !q.file.empty())
+        return Fail(error, "records init-central does not go with --records-file");
+    if (q.action == "new-journal-id" && !q.url.empty())
+        return Fail(error, "records new-journal-id does not go with --records-url");
     return true;
+}
+
+// Gives the journal a new id, so that a copy stops standing for the journal it was copied
+// from. The ids it had are kept: what the central database holds under them with the same
+// content is not shipped again. A program shipping from the journal at the time takes the new
+// id with its next batch.
+int NewJournalId(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "vexlon-cli: records file \"%s\": no such file\n",
+                     path.toUtf8().constData());
+        return kExitBadInput;
+    }
+    records::JournalStore store;
+    QString why;
+    if (!store.Open(path, &why) || store.BusyAtOpen()) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", why.toUtf8().constData());
+        return kExitBadInput;
+    }
+    const QString id = records::NewJournalId();
+    QSqlQuery q(store.Db());
+    QString old;
+    bool ok = q.exec("SELECT id FROM journal_identity") && q.next();
+    if (ok) old = q.value(0).toString();
+    ok = ok && q.prepare(
+                   "UPDATE journal_identity SET former_ids = trim(former_ids || ' ' || id), "
+                   "id = ?");
+    if (ok) q.addBindValue(id);
+    if (!ok || !q.exec()) {
+        std::fprintf(stderr, "vexlon-cli: records file \"%s\": %s\n", path.toUtf8().constData(),
+                     q.lastError().text().toUtf8().constData());
+        return kExitBadInput;
+    }
+    std::printf(
+        "journal %s now has the id %s (it was %s); its records not yet in the central database "
+        "ship under the new id\n",
+        path.toUtf8().constData(), id.toUtf8().constData(), old.toUtf8().constData());
+    return kExitOk;
+}
+
+int InitCentralDatabase(const std::string& address) {
+    records::RecordsUrl url;
+    QString why;
+    if (!records::ParseRecordsUrl(QString::fromStdString(address), url, &why)) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", why.toUtf8().constData());
+        return kExitBadInput;
+    }
+    if (const QString notice = records::TlsNotice(url); !notice.isEmpty())
+        std::fprintf(stderr, "warning: %s\n", notice.toUtf8().constData());
+    bool ok = false;
+    {
+        QSqlDatabase db = records::AddCentralConnection(url, "init-central");
+        ok = db.open() ? records::InitCentral(db, &why) : (why = db.lastError().text(), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("init-central");
+    if (!ok) {
+        std::fprintf(stderr, "vexlon-cli: central database %s: %s\n",
+                     records::PrintableUrl(url).toUtf8().constData(), why.toUtf8().constData());
+        return kExitBadInput;
+    }
+    std::printf(
+        "central database %s is set up (tables of version %d); grant each station's login the "
+        "role %s, as in: GRANT %s TO line3;\n",
+        records::PrintableUrl(url).toUtf8().constData(), records::kCentralSchemaVersion,
+        records::kStationRole, records::kStationRole);
+    return kExitOk;
 }
 
 }  // namespace
@@ -160,6 +247,8 @@ int RunRecordsCommand(const std::vector<std::string>& args) {
     }
     const QString path = q.file.empty() ? QDir::current().filePath(records::kJournalFileName)
                                         : QString::fromStdString(q.file);
+    if (q.action == "new-journal-id") return NewJournalId(path);
+    if (q.action == "init-central") return InitCentralDatabase(q.url);
     QString why;
     if (q.backlog) {
         const qint64 left = records::ForwardBacklog(path, &why);
@@ -236,6 +325,11 @@ Production records (kept in production.sqlite3 in the start folder):
   --records-url URL       central database, postgresql://HOST[:PORT]/DB?user=U
 
   records --backlog       the number of records not yet shipped to the central database
+  records new-journal-id  gives the journal (--records-file, or the start folder's) an id of
+                          its own, as a copied journal needs before it ships
+  records init-central --records-url URL
+                          sets the central database up once, as its owner: the tables and
+                          the role vexlon_station that stations' logins are granted
   records [--since T] [--until T] [--station S] [--job J] [--result ok|ng]
           [--format csv|json]   writes the records that match, oldest first
   yield [--since T] [--until T] [--station S] [--job J]

@@ -39,7 +39,8 @@ struct Record {
     int channel = 0;
     std::string port;
     std::string device;
-    std::string unitModel;
+    std::string unitModel;    // the whole identification text the unit reported
+    std::string hostVersion;  // of the program that made the record
     RecordJob job;
     RecordRun run;
     bool serialOn = false;

@@ -78,6 +78,7 @@ Record Base(Host& host, int ch, std::int64_t startedMs) {
     r.port = host.ch[ch].PortName;
     if (auto d = k.devices.find(r.port); d != k.devices.end()) r.device = d->second;
     r.unitModel = k.unitModel[static_cast<std::size_t>(ch - 1)];
+    r.hostVersion = VEXLON_VERSION;
     r.job = k.job;
     r.run = k.run;
     r.command = k.run.command;

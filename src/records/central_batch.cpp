@@ -19,6 +19,10 @@ QString ArrayOf(const std::vector<const QVariantList*>& rows, int column, bool t
     QString out = "{";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i) out += ',';
+        if ((*rows[i])[column].isNull()) {
+            out += "NULL";
+            continue;
+        }
         const QString v = (*rows[i])[column].toString();
         if (!text) {
             out += v;
@@ -42,8 +46,9 @@ QString Unnest(const QStringList& types, const QString& names) {
     return "unnest(" + arrays.join(", ") + ") WITH ORDINALITY AS t(" + names + ", ord)";
 }
 
+// The values are bound after the arrays, in the order their places come in the statement.
 bool Exec(QSqlQuery& q, const QString& sql, const std::vector<const QVariantList*>& rows,
-          const QStringList& types, QString* error) {
+          const QStringList& types, QString* error, const QVariantList& values = {}) {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         *error = q.lastError().text();
@@ -51,6 +56,8 @@ bool Exec(QSqlQuery& q, const QString& sql, const std::vector<const QVariantList
     }
     for (int c = 0; c < types.size(); ++c)
         q.addBindValue(ArrayOf(rows, c, types[c] == "text"));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
     if (q.exec()) return true;
     *error = q.lastError().text();
     return false;
@@ -117,14 +124,32 @@ bool CentralBatch::Resolve(const Table& table, const std::vector<const QVariantL
     return true;
 }
 
-bool CentralBatch::InsertResults(const std::vector<ForwardRow>& rows, QString* error) {
-    static const QString kColumns =
-        "station, station_seq, project, started_ms, ended_ms, command, channel, port, device, "
-        "unit_model, serial_on, serial_start, serial_increment, result, status, message, "
-        "offline, held, run_id, job_id";
-    static const QStringList kTypes = {
-        "text", "bigint", "text", "bigint", "bigint", "text", "int", "text", "text",   "text",
-        "int",  "bigint", "int",  "text",   "int",    "text", "int", "int",  "bigint", "bigint"};
+namespace {
+
+const QString kResultColumns =
+    "station, station_seq, project, started_ms, ended_ms, command, channel, port, device, "
+    "unit_model, serial_on, serial_start, serial_increment, result, status, message, offline, "
+    "held, host_version, journal_id, run_id, job_id";
+const QStringList kResultTypes = {"text", "bigint", "text",   "bigint", "bigint", "text",
+                                  "int",  "text",   "text",   "text",   "int",    "bigint",
+                                  "int",  "text",   "int",    "text",   "int",    "int",
+                                  "text", "text",   "bigint", "bigint"};
+
+// Whether central row c says what batch row t says: every column but the keys.
+QString SameContent() {
+    static const QString kSame = [] {
+        QStringList same;
+        for (const QString& c : kResultColumns.split(", "))
+            if (c != "station_seq" && c != "journal_id") same << "c." + c + " = t." + c;
+        return same.join(" AND ");
+    }();
+    return kSame;
+}
+
+}  // namespace
+
+bool CentralBatch::InsertResults(const std::vector<ForwardRow>& rows, std::vector<qint64>& inserted,
+                                 QString* error) {
     std::vector<QVariantList> values;
     values.reserve(rows.size());
     std::vector<const QVariantList*> all;
@@ -133,56 +158,75 @@ bool CentralBatch::InsertResults(const std::vector<ForwardRow>& rows, QString* e
         values.back() << runs_.at(KeyOf(row.run, 3)) << jobs_.at(KeyOf(row.job, 4));
         all.push_back(&values.back());
     }
+    const QString batch = Unnest(kResultTypes, kResultColumns);
     QSqlQuery q(db_);
-    // Inserted in the journal's order, so the central sequence follows it.
-    return Exec(q,
-                QString("INSERT INTO results (%1) SELECT %1 FROM %2 ORDER BY ord "
-                        "ON CONFLICT (station, station_seq) DO NOTHING")
-                    .arg(kColumns, Unnest(kTypes, kColumns)),
-                all, kTypes, error);
+    // Inserted in the journal's order, so the central sequence follows it. What the central
+    // database holds already under an id the journal carried before is there already.
+    if (!Exec(q,
+              QString("INSERT INTO results (%1) SELECT %1 FROM %2 WHERE NOT EXISTS (SELECT 1 "
+                      "FROM results c WHERE c.journal_id = ANY(string_to_array(?, ' ')) AND "
+                      "c.station_seq = t.station_seq AND %3) ORDER BY ord "
+                      "ON CONFLICT DO NOTHING RETURNING seq")
+                  .arg(kResultColumns, batch, SameContent()),
+              all, kResultTypes, error, {rows.front().formerIds}))
+        return false;
+    while (q.next())
+        inserted.push_back(q.value(0).toLongLong());
+    // A key held with other content: another journal carries this one's id.
+    if (!Exec(q,
+              QString("SELECT t.station_seq, c.station, t.station, t.journal_id FROM %1 JOIN "
+                      "results c ON c.journal_id = t.journal_id AND c.station_seq = "
+                      "t.station_seq WHERE NOT (%2) ORDER BY ord LIMIT 1")
+                  .arg(batch, SameContent()),
+              all, kResultTypes, error))
+        return false;
+    if (!q.next()) return true;
+    *error = QString(
+                 "the central database holds record %1 of journal %2 with other content, from "
+                 "station \"%3\"; this journal (station \"%4\") carries the same id, as a "
+                 "copied journal does, and ships nothing until it has an id of its own: run "
+                 "vexlon-cli records new-journal-id with its records file")
+                 .arg(q.value(0).toLongLong())
+                 .arg(q.value(3).toString(), q.value(1).toString(), q.value(2).toString());
+    return false;
 }
 
 // Checked in the batch's own transaction: a batch is either in with its check done, or sent
-// again and checked again.
-bool CentralBatch::FindDuplicates(const std::vector<ForwardRow>& rows,
+// again and checked again. Only the records the batch put in are checked, so a resend tells
+// nothing twice. Another journal is another station, whatever its name; records from before
+// journals had ids are told apart by the station's name.
+bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
                                   std::vector<SerialDuplicate>& found, QString* error) {
-    std::map<QString, std::pair<qint64, qint64>> ranges;  // station: first and last sequence
-    for (const ForwardRow& row : rows) {
-        const QString station = row.result[0].toString();
-        const qint64 seq = row.result[1].toLongLong();
-        auto [it, made] = ranges.try_emplace(station, seq, seq);
-        it->second.first = std::min(it->second.first, seq);
-        it->second.second = std::max(it->second.second, seq);
+    if (inserted.empty()) return true;
+    QString seqs = "{";
+    for (std::size_t i = 0; i < inserted.size(); ++i)
+        seqs += (i ? "," : "") + QString::number(inserted[i]);
+    seqs += '}';
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(
+        "SELECT n.serial_start, n.channel, o.station, o.ended_ms, j.part FROM results n "
+        "JOIN results o ON o.job_id = n.job_id AND o.serial_start = n.serial_start "
+        "AND o.serial_on = 1 AND o.result = 'ok' AND NOT (o.journal_id = n.journal_id OR "
+        "((o.journal_id IS NULL OR n.journal_id IS NULL) AND o.station = n.station)) "
+        "JOIN jobs j ON j.id = n.job_id WHERE n.seq = ANY(?::bigint[]) AND n.serial_on = 1 "
+        "AND n.result = 'ok' ORDER BY n.seq, o.seq");
+    q.addBindValue(seqs);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
     }
-    for (const auto& [station, range] : ranges) {
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        q.prepare(
-            "SELECT n.serial_start, n.channel, o.station, o.ended_ms, j.part FROM results n "
-            "JOIN results o ON o.job_id = n.job_id AND o.serial_start = n.serial_start "
-            "AND o.serial_on = 1 AND o.result = 'ok' AND o.station <> n.station "
-            "JOIN jobs j ON j.id = n.job_id WHERE n.station = ? AND n.station_seq >= ? "
-            "AND n.station_seq <= ? AND n.serial_on = 1 AND n.result = 'ok' "
-            "ORDER BY n.station_seq, o.seq");
-        q.addBindValue(station);
-        q.addBindValue(range.first);
-        q.addBindValue(range.second);
-        if (!q.exec()) {
-            *error = q.lastError().text();
-            return false;
-        }
-        while (q.next()) {
-            SerialDuplicate d;
-            d.serial = static_cast<std::uint32_t>(q.value(0).toLongLong());
-            d.channel = q.value(1).toInt();
-            d.otherStation = q.value(2).toString().toStdString();
-            d.otherEndedUtc = QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong())
-                                  .toUTC()
-                                  .toString(Qt::ISODate)
-                                  .toStdString();
-            d.part = q.value(4).toString().toStdString();
-            found.push_back(std::move(d));
-        }
+    while (q.next()) {
+        SerialDuplicate d;
+        d.serial = static_cast<std::uint32_t>(q.value(0).toLongLong());
+        d.channel = q.value(1).toInt();
+        d.otherStation = q.value(2).toString().toStdString();
+        d.otherEndedUtc = QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong())
+                              .toUTC()
+                              .toString(Qt::ISODate)
+                              .toStdString();
+        d.part = q.value(4).toString().toStdString();
+        found.push_back(std::move(d));
     }
     return true;
 }
@@ -206,9 +250,10 @@ bool CentralBatch::Write(const std::vector<ForwardRow>& rows, std::vector<Serial
         return false;
     }
     bool ok = Resolve(kJobs, jobs, jobs_, error) && Resolve(kRuns, runs, runs_, error);
-    ok = ok && InsertResults(rows, error);
+    std::vector<qint64> inserted;
+    ok = ok && InsertResults(rows, inserted, error);
     std::vector<SerialDuplicate> duplicates;
-    ok = ok && FindDuplicates(rows, duplicates, error);
+    ok = ok && FindDuplicates(inserted, duplicates, error);
     if (ok && db_.commit()) {
         found.insert(found.end(), duplicates.begin(), duplicates.end());
         return true;

@@ -39,13 +39,32 @@ QString Unique(const char* what) {
 const char* const kRead =
     "SELECT r.seq, r.station, r.project, r.started_ms, r.ended_ms, r.command, r.channel, "
     "r.port, r.device, r.unit_model, r.serial_on, r.serial_start, r.serial_increment, "
-    "r.result, r.status, r.message, r.offline, r.held, j.part, j.image_sha256, j.data_sha256, "
-    "j.settings_digest, j.crc, j.acc, u.station, u.number, u.started_ms, u.command "
-    "FROM results r JOIN jobs j ON j.id = r.job_id JOIN runs u ON u.id = r.run_id "
+    "r.result, r.status, r.message, r.offline, r.held, r.host_version, j.part, j.image_sha256, "
+    "j.data_sha256, j.settings_digest, j.crc, j.acc, u.station, u.number, u.started_ms, "
+    "u.command FROM results r JOIN jobs j ON j.id = r.job_id JOIN runs u ON u.id = r.run_id "
     "WHERE r.seq > ? ORDER BY r.seq LIMIT ?";
+
+// Read with every batch, so a journal given a new id ships under it from its next batch on.
+struct Identity {
+    QString id;
+    qint64 shippedBefore = 0;
+    QString formerIds;
+};
+
+bool ReadIdentity(QSqlDatabase& local, Identity& identity, QString* error) {
+    QSqlQuery q(local);
+    if (!q.exec("SELECT id, shipped_before, former_ids FROM journal_identity") || !q.next()) {
+        *error = q.lastError().isValid() ? q.lastError().text() : "the journal has no id";
+        return false;
+    }
+    identity = {q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString()};
+    return true;
+}
 
 bool ReadRows(QSqlDatabase& local, qint64 after, std::vector<ForwardRow>& rows, QString* error) {
     rows.clear();
+    Identity identity;
+    if (!ReadIdentity(local, identity, error)) return false;
     QSqlQuery q(local);
     q.setForwardOnly(true);
     q.prepare(kRead);
@@ -59,12 +78,15 @@ bool ReadRows(QSqlDatabase& local, qint64 after, std::vector<ForwardRow>& rows, 
         ForwardRow row;
         row.seq = q.value(0).toLongLong();
         row.result << q.value(1) << row.seq;
-        for (int i = 2; i <= 17; ++i)
+        for (int i = 2; i <= 18; ++i)
             row.result << q.value(i);
-        for (int i = 18; i <= 23; ++i)
+        // What the journal had shipped before it had an id is central under the station's key.
+        row.result << (row.seq > identity.shippedBefore ? QVariant(identity.id) : QVariant());
+        for (int i = 19; i <= 24; ++i)
             row.job << q.value(i);
-        for (int i = 24; i <= 27; ++i)
+        for (int i = 25; i <= 28; ++i)
             row.run << q.value(i);
+        row.formerIds = identity.formerIds;
         rows.push_back(std::move(row));
     }
     return true;

@@ -1,7 +1,7 @@
 // Ships the journal's records, in order, to the central database. The journal stays the
 // record of truth: the forwarder reads it, sends what the central database has not
-// acknowledged, and retries while the server is unreachable. Each record carries its station
-// and its journal sequence number, a unique pair centrally, so a resend never doubles one.
+// acknowledged, and retries while the server is unreachable. Each record carries its journal's
+// id and its journal sequence number, a unique pair centrally, so a resend never doubles one.
 #pragma once
 
 #include <QString>

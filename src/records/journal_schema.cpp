@@ -1,5 +1,6 @@
 #include "records/journal_schema.h"
 
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -84,18 +85,44 @@ const std::vector<QStringList>& Migrations() {
             "NEW.ended_ms) ON CONFLICT DO UPDATE SET parts = parts + 1, "
             "last_ms = max(last_ms, excluded.last_ms); END",
         },
+        {
+            // The journal's own identity: the central database keys its records by it, so two
+            // journals under one station name never stand for each other. A journal that had
+            // shipped before it had an id keeps the old key for what it had shipped then.
+            // former_ids are the ids it carried before it was given a new one, as a copy is.
+            "CREATE TABLE journal_identity (id TEXT NOT NULL, shipped_before INTEGER NOT NULL, "
+            "former_ids TEXT NOT NULL DEFAULT '')",
+            "INSERT INTO journal_identity (id, shipped_before) VALUES (:new_journal_id, "
+            "(SELECT coalesce(max(seq), 0) FROM forwarded))",
+            // The version of this program that wrote the record.
+            "ALTER TABLE results ADD COLUMN host_version TEXT NOT NULL DEFAULT ''",
+        },
     };
     return kMigrations;
 }
 
 bool Exec(QSqlDatabase& db, const QString& sql, QString* error) {
     QSqlQuery q(db);
-    if (q.exec(sql)) return true;
+    if (!sql.contains(":new_journal_id")) {
+        if (q.exec(sql)) return true;
+    } else if (q.prepare(sql)) {
+        q.bindValue(":new_journal_id", NewJournalId());
+        if (q.exec()) return true;
+    }
     *error = q.lastError().text();
     return false;
 }
 
 }  // namespace
+
+QString NewJournalId() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString id;
+    for (const quint32 w : words)
+        id += QString("%1").arg(w, 8, 16, QChar('0'));
+    return id;
+}
 
 int SchemaVersion(QSqlDatabase& db, QString* error) {
     QSqlQuery q(db);

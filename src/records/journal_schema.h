@@ -7,10 +7,12 @@
 
 namespace vexlon::records {
 
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 // The oldest schema the queries read as it stands (the columns they read are all there).
 inline constexpr int kOldestReadableVersion = 1;
 
+// 128 random bits as 32 hex digits: what a journal is known by centrally.
+QString NewJournalId();
 // The schema version of the open database: 0 for an empty file, -1 (error set) when it cannot
 // be read.
 int SchemaVersion(QSqlDatabase& db, QString* error);

@@ -207,9 +207,8 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
     q.prepare(
         "INSERT INTO results (station, run_id, job_id, project, started_ms, ended_ms, command, "
         "channel, port, device, unit_model, serial_on, serial_start, serial_increment, result, "
-        "status, message, offline, held) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, "
-        "?, ?)");
+        "status, message, offline, held, host_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QVariant values[] = {Text(r.station),
                                *run,
                                *job,
@@ -228,7 +227,8 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
                                r.status,
                                Text(r.message),
                                r.offline ? 1 : 0,
-                               r.held ? 1 : 0};
+                               r.held ? 1 : 0,
+                               Text(r.hostVersion)};
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (q.exec()) {

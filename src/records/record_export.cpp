@@ -16,7 +16,7 @@ const char* const kColumns[] = {"seq",     "station",      "run",          "job"
                                 "part",    "image_sha256", "data_sha256",  "settings_digest",
                                 "crc",     "acc",          "serial_start", "serial_increment",
                                 "result",  "status",       "message",      "offline",
-                                "held"};
+                                "held",    "host_version"};
 
 // A spreadsheet would run a cell that begins like a formula; a unit's message or a station's
 // name is text from outside, so such a cell is kept as text by a leading apostrophe.
@@ -68,6 +68,7 @@ QJsonObject Json(const StoredRecord& r) {
     o["message"] = r.message;
     o["offline"] = r.offline;
     o["held"] = r.held;
+    o["host_version"] = r.hostVersion;
     return o;
 }
 
@@ -121,7 +122,8 @@ void RecordWriter::Write(const StoredRecord& r) {
                                 r.status >= 0 ? QString::number(r.status) : QString(),
                                 Csv(r.message),
                                 r.offline ? "1" : "0",
-                                r.held ? "1" : "0"};
+                                r.held ? "1" : "0",
+                                Csv(r.hostVersion)};
     Put(out_, fields.join(',') + "\r\n");
     first_ = false;
 }

@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
@@ -35,14 +36,18 @@ QString Where(const RecordFilter& f, QVariantList& values) {
     return terms.isEmpty() ? QString() : " WHERE " + terms.join(" AND ");
 }
 
-// Every column of a record with its job's, in the order ReadRecord takes them.
-const char* const kRecordSelect =
-    "SELECT r.seq, r.station, r.run_id, r.job_id, r.project, r.started_ms, r.ended_ms, "
-    "r.command, r.channel, r.port, r.device, r.unit_model, r.serial_on, r.serial_start, "
-    "r.serial_increment, r.result, r.status, r.message, r.offline, r.held, j.part, "
-    "j.image_sha256, "
-    "j.data_sha256, j.settings_digest, j.crc, j.acc FROM results r JOIN jobs j ON j.id = "
-    "r.job_id";
+// Every column of a record with its job's, in the order ReadRecord takes them. A journal of
+// an older schema, read as it stands, has no host version yet.
+QString RecordSelect(const QSqlDatabase& db) {
+    const bool versioned = db.record("results").contains("host_version");
+    return QString(
+               "SELECT r.seq, r.station, r.run_id, r.job_id, r.project, r.started_ms, r.ended_ms, "
+               "r.command, r.channel, r.port, r.device, r.unit_model, r.serial_on, "
+               "r.serial_start, r.serial_increment, r.result, r.status, r.message, r.offline, "
+               "r.held, j.part, j.image_sha256, j.data_sha256, j.settings_digest, j.crc, j.acc, "
+               "%1 FROM results r JOIN jobs j ON j.id = r.job_id")
+        .arg(versioned ? "r.host_version" : "''");
+}
 
 void ReadRecord(const QSqlQuery& q, StoredRecord& s) {
     int i = 0;
@@ -72,6 +77,7 @@ void ReadRecord(const QSqlQuery& q, StoredRecord& s) {
     s.settingsDigest = q.value(i++).toString();
     s.crc = q.value(i++).toInt();
     s.acc = q.value(i++).toInt();
+    s.hostVersion = q.value(i++).toString();
 }
 
 // A query that ran out of rows, or stopped on an error that then is the answer.
@@ -100,7 +106,7 @@ bool ForEachRecord(QSqlDatabase& db, const RecordFilter& filter,
                    const std::function<void(const StoredRecord&)>& each, QString* error) {
     QVariantList values;
     const QString sql =
-        kRecordSelect + Where(filter, values) +
+        RecordSelect(db) + Where(filter, values) +
         // With a time range, "+ 0" keeps the planner on the time index rather than walking
         // every record in sequence order to skip most of them.
         (filter.sinceMs || filter.untilMs ? " ORDER BY r.seq + 0" : " ORDER BY r.seq");
@@ -117,7 +123,7 @@ bool ForEachRecord(QSqlDatabase& db, const RecordFilter& filter,
 bool ForNewestRecords(QSqlDatabase& db, int limit,
                       const std::function<void(const StoredRecord&)>& each, QString* error) {
     QSqlQuery q(db);
-    if (!RunQuery(q, QString(kRecordSelect) + " ORDER BY r.seq DESC LIMIT ?", {limit}, error))
+    if (!RunQuery(q, RecordSelect(db) + " ORDER BY r.seq DESC LIMIT ?", {limit}, error))
         return false;
     std::vector<StoredRecord> rows;
     while (q.next()) {

@@ -35,7 +35,7 @@ struct StoredRecord {
     int channel = 0;
     QString port;
     QString device;
-    QString unitModel;
+    QString unitModel;  // the whole identification text the unit reported
     bool serialOn = false;
     qint64 serialStart = 0;
     int serialIncrement = 0;
@@ -50,6 +50,7 @@ struct StoredRecord {
     QString settingsDigest;
     int crc = 0;
     int acc = 0;
+    QString hostVersion;  // of the program that made the record; empty before it was kept
 };
 
 // Calls each(record) for every match, in sequence order, one row at a time.
