@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kUrlKey = "url=";
 constexpr const char* kRequiredKey = "required=";
 constexpr const char* kGroupKey = "group=";
+constexpr const char* kStationKey = "station=";
 
 bool Starts(const std::string& line, const std::string& key) {
     return line.compare(0, key.size(), key) == 0;
@@ -48,6 +49,8 @@ bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std
             read.required = value == "yes";
         } else if (Starts(line, kGroupKey)) {
             read.group = line.substr(std::string(kGroupKey).size());
+        } else if (Starts(line, kStationKey)) {
+            read.station = line.substr(std::string(kStationKey).size());
         } else if (!line.empty() && line.front() != '#' && line.find('=') == std::string::npos) {
             why = "it is not a setting";
         }
@@ -68,6 +71,7 @@ bool WriteRecordsSettings(const std::string& path, const RecordsSettings& settin
                        (settings.required ? "yes" : "no") + "\r\n";
     // Older versions read a file without the key alike.
     if (!settings.group.empty()) text += kGroupKey + settings.group + "\r\n";
+    if (!settings.station.empty()) text += kStationKey + settings.station + "\r\n";
     return SaveFileAtomically(path, text, error, access);
 }
 

@@ -17,6 +17,8 @@ struct RecordsSettings {
     bool required = false;
     // Empty: the records' files are the user's alone; otherwise the group that shares them.
     std::string group;
+    // The name the station's records carry, as --station gives it; empty: the host's name.
+    std::string station = {};
 
     bool operator==(const RecordsSettings&) const = default;
 };

@@ -11,6 +11,7 @@
 
 #include "core/file_access.h"
 #include "records/records_url.h"
+#include "records/station_records.h"
 
 namespace vexlon::gui {
 
@@ -43,13 +44,19 @@ RecordsSettingsDialog::RecordsSettingsDialog(const RecordsSettings& settings,
     group_ = new QLineEdit(QString::fromStdString(settings.group));
     group_->setObjectName("RecordsGroup");
     group_->setPlaceholderText("for example vexlon");
+    auto* stationLabel = new QLabel("Station name in the records (empty: this computer's name):");
+    station_ = new QLineEdit(QString::fromStdString(settings.station));
+    station_->setObjectName("RecordsStation");
+    station_->setPlaceholderText(QString::fromStdString(records::DefaultStationName()));
+    stationLabel->setBuddy(station_);
     (settings.url.empty() ? local_ : central_)->setChecked(true);
     url_->setEnabled(!settings.url.empty());
     connect(central_, &QRadioButton::toggled, url_, &QLineEdit::setEnabled);
     for (QWidget* w : {static_cast<QWidget*>(local_), static_cast<QWidget*>(central_),
                        static_cast<QWidget*>(url_), static_cast<QWidget*>(password),
                        static_cast<QWidget*>(required_), static_cast<QWidget*>(groupLabel),
-                       static_cast<QWidget*>(group_)})
+                       static_cast<QWidget*>(group_), static_cast<QWidget*>(stationLabel),
+                       static_cast<QWidget*>(station_)})
         column->addWidget(w);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("BitBtnOK");
@@ -65,6 +72,7 @@ RecordsSettings RecordsSettingsDialog::Settings() const {
     if (central_->isChecked()) s.url = url_->text().trimmed().toStdString();
     s.required = required_->isChecked();
     s.group = group_->text().trimmed().toStdString();
+    s.station = station_->text().trimmed().toStdString();
     return s;
 }
 

@@ -28,6 +28,7 @@ class RecordsSettingsDialog : public QDialog {
     QLineEdit* url_;
     QCheckBox* required_;
     QLineEdit* group_;
+    QLineEdit* station_;
 };
 
 }  // namespace vexlon::gui

@@ -66,7 +66,7 @@ void WindowRecords::Start() {
     toldEpisodes_ = 0;
     RecordKeeper& k = host_.records;
     k.refusal.clear();
-    if (k.station.empty()) k.station = records::DefaultStationName();
+    k.station = settings_.station.empty() ? records::DefaultStationName() : settings_.station;
     QString error;
     std::string bad;
     const bool shared = FileAccessForGroup(settings_.group, access_, &bad);
