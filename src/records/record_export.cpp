@@ -10,13 +10,32 @@ namespace vexlon::records {
 
 namespace {
 
-const char* const kColumns[] = {"seq",     "station",      "run",          "job",
-                                "project", "started",      "ended",        "command",
-                                "channel", "port",         "device",       "unit_model",
-                                "part",    "image_sha256", "data_sha256",  "settings_digest",
-                                "crc",     "acc",          "serial_start", "serial_increment",
-                                "result",  "status",       "message",      "offline",
-                                "held",    "host_version"};
+const char* const kColumns[] = {"seq",
+                                "station",
+                                "run",
+                                "job",
+                                "project",
+                                "started",
+                                "ended",
+                                "command",
+                                "channel",
+                                "port",
+                                "device",
+                                "unit_model",
+                                "host_version",
+                                "part",
+                                "image_sha256",
+                                "data_sha256",
+                                "settings_digest",
+                                "crc",
+                                "acc",
+                                "serial_start",
+                                "serial_increment",
+                                "result",
+                                "status",
+                                "message",
+                                "offline",
+                                "held"};
 
 // A spreadsheet would run a cell that begins like a formula; a unit's message or a station's
 // name is text from outside, so such a cell is kept as text by a leading apostrophe.
@@ -110,6 +129,7 @@ void RecordWriter::Write(const StoredRecord& r) {
                                 Csv(r.port),
                                 Csv(r.device),
                                 Csv(r.unitModel),
+                                Csv(r.hostVersion),
                                 Csv(r.part),
                                 r.imageSha256,
                                 r.dataSha256,
@@ -122,8 +142,7 @@ void RecordWriter::Write(const StoredRecord& r) {
                                 r.status >= 0 ? QString::number(r.status) : QString(),
                                 Csv(r.message),
                                 r.offline ? "1" : "0",
-                                r.held ? "1" : "0",
-                                Csv(r.hostVersion)};
+                                r.held ? "1" : "0"};
     Put(out_, fields.join(',') + "\r\n");
     first_ = false;
 }

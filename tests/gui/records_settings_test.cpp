@@ -31,6 +31,7 @@
 #include "gui/window_records.h"
 #include "real_window.h"
 #include "records/journal_store.h"
+#include "records/station_records.h"
 #include "wait_for.h"
 
 namespace vexlon {
@@ -143,6 +144,27 @@ TEST_F(RecordsSettingsWindow, CancelKeepsTheSettingsAsTheyWere) {
     EXPECT_EQ(window->Records().Settings(), before);
     EXPECT_TRUE(SavedLines().empty());
     EXPECT_TRUE(window->Records().Recording());
+}
+
+// The station name is set in the dialog as --station sets it, kept, and carried by the
+// window's records from then on; cleared, the records carry the host's name again.
+TEST_F(RecordsSettingsWindow, TheStationNameIsSetKeptAndCarried) {
+    Show(1);
+    for (const std::string name : {"line-7", ""}) {
+        SCOPED_TRACE(name);
+        driver.Then("RecordsSettingsForm", [&](QWidget* d) {
+            DialogDriver::Type(d->findChild<QLineEdit*>("RecordsStation"),
+                               QString::fromStdString(name));
+            DialogDriver::ClickButton(d, "BitBtnOK");
+        });
+        OpenSettings();
+        ASSERT_TRUE(driver.Done());
+        RecordsSettings read;
+        ASSERT_TRUE(ReadRecordsSettings(dir / kRecordsConfigFileName, read, nullptr));
+        EXPECT_EQ(read.station, name);
+        EXPECT_EQ(window->Records().Settings(), read);
+        EXPECT_EQ(f.h().records.station, name.empty() ? records::DefaultStationName() : name);
+    }
 }
 
 // Records required but the journal cannot be opened (its name is taken by a folder): the
