@@ -135,6 +135,8 @@ const QStringList kResultTypes = {"text", "bigint", "text",   "bigint", "bigint"
                                   "int",  "text",   "int",    "text",   "int",    "int",
                                   "text", "text",   "bigint", "bigint"};
 
+constexpr int kJournalIdColumn = 19;
+
 // Whether central row c says what batch row t says: every column but the keys.
 QString SameContent() {
     static const QString kSame = [] {
@@ -196,12 +198,15 @@ bool CentralBatch::InsertResults(const std::vector<ForwardRow>& rows, std::vecto
 // nothing twice. Another journal is another station, whatever its name; records from before
 // journals had ids are told apart by the station's name.
 bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
+                                  const std::vector<qint64>& resent, const QString& journal,
                                   std::vector<SerialDuplicate>& found, QString* error) {
-    if (inserted.empty()) return true;
-    QString seqs = "{";
-    for (std::size_t i = 0; i < inserted.size(); ++i)
-        seqs += (i ? "," : "") + QString::number(inserted[i]);
-    seqs += '}';
+    if (inserted.empty() && resent.empty()) return true;
+    const auto array = [](const std::vector<qint64>& values) {
+        QString text = "{";
+        for (std::size_t i = 0; i < values.size(); ++i)
+            text += (i ? "," : "") + QString::number(values[i]);
+        return text + '}';
+    };
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(
@@ -209,9 +214,12 @@ bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
         "JOIN results o ON o.job_id = n.job_id AND o.serial_start = n.serial_start "
         "AND o.serial_on = 1 AND o.result = 'ok' AND NOT (o.journal_id = n.journal_id OR "
         "((o.journal_id IS NULL OR n.journal_id IS NULL) AND o.station = n.station)) "
-        "JOIN jobs j ON j.id = n.job_id WHERE n.seq = ANY(?::bigint[]) AND n.serial_on = 1 "
-        "AND n.result = 'ok' ORDER BY n.seq, o.seq");
-    q.addBindValue(seqs);
+        "JOIN jobs j ON j.id = n.job_id WHERE (n.seq = ANY(?::bigint[]) OR (n.journal_id = ? "
+        "AND n.station_seq = ANY(?::bigint[]))) AND n.serial_on = 1 AND n.result = 'ok' "
+        "ORDER BY n.seq, o.seq");
+    q.addBindValue(array(inserted));
+    q.addBindValue(journal);
+    q.addBindValue(array(resent));
     if (!q.exec()) {
         *error = q.lastError().text();
         return false;
@@ -252,13 +260,26 @@ bool CentralBatch::Write(const std::vector<ForwardRow>& rows, std::vector<Serial
     bool ok = Resolve(kJobs, jobs, jobs_, error) && Resolve(kRuns, runs, runs_, error);
     std::vector<qint64> inserted;
     ok = ok && InsertResults(rows, inserted, error);
+    const QString journal = rows.front().result[kJournalIdColumn].toString();
+    std::vector<qint64> resent;
+    if (journal == unconfirmedJournal_) {
+        for (const ForwardRow& row : rows)
+            if (unconfirmed_.count(row.seq)) resent.push_back(row.seq);
+    }
     std::vector<SerialDuplicate> duplicates;
-    ok = ok && FindDuplicates(inserted, duplicates, error);
+    ok = ok && FindDuplicates(inserted, resent, journal, duplicates, error);
     if (ok && db_.commit()) {
+        unconfirmed_.clear();
         found.insert(found.end(), duplicates.begin(), duplicates.end());
         return true;
     }
-    if (ok) *error = db_.lastError().text();
+    if (ok) {
+        *error = db_.lastError().text();
+        unconfirmedJournal_ = journal;
+        unconfirmed_.clear();
+        for (const ForwardRow& row : rows)
+            unconfirmed_.insert(row.seq);
+    }
     // A connection the server has lost is closed already, and rolled back with it.
     if (db_.isOpen()) db_.rollback();
     // Ids made in the rolled-back transaction are gone with it.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/serial_duplicate.h"
@@ -47,13 +48,18 @@ class CentralBatch {
                  QString* error);
     bool InsertResults(const std::vector<ForwardRow>& rows, std::vector<qint64>& inserted,
                        QString* error);
-    bool FindDuplicates(const std::vector<qint64>& inserted, std::vector<SerialDuplicate>& found,
+    bool FindDuplicates(const std::vector<qint64>& inserted, const std::vector<qint64>& resent,
+                        const QString& journal, std::vector<SerialDuplicate>& found,
                         QString* error);
 
     QSqlDatabase& db_;
     // Central ids of jobs and runs already seen on this connection.
     Ids jobs_;
     Ids runs_;
+    // The journal and sequence numbers of a batch whose commit was sent but never answered: it
+    // may be in, its duplicates untold, so its resend is checked as if it went in now.
+    QString unconfirmedJournal_;
+    std::set<qint64> unconfirmed_;
 };
 
 }  // namespace vexlon::records

@@ -12,10 +12,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "cli_process.h"
+#include "pg_relay.h"
 #include "pg_server.h"
+#include "records/forwarder.h"
 #include "records/journal_store.h"
+#include "records/records_url.h"
 #include "sim_process.h"
 #include "target/object_file.h"
 
@@ -188,6 +192,49 @@ TEST_F(JournalIds, AJournalFromBeforeIdsShipsNothingTwiceAndTheRestUnderItsId) {
     EXPECT_EQ(pg.Psql("SELECT string_agg(station_seq || ':' || coalesce(journal_id, 'old'), ' ' "
                       "ORDER BY seq) FROM results"),
               "1:old 2:old 3:" + id + " 4:" + id);
+}
+
+// A batch whose commit answer was lost may be in already: its resend finds nothing to put in,
+// and the serial number another station had programmed is still told, once.
+TEST_F(JournalIds, ASerialNumberIsToldOnceThoughTheBatchWasSentTwice) {
+    PgRelay relay(pg.SocketFolder());
+    ASSERT_TRUE(relay.Running());
+    const auto run = [&](const QTemporaryDir& dir, const QString& station, const QString& url) {
+        QStringList args = {"auto",
+                            "--chip",
+                            "LKS32MC088R8Tx",
+                            "--file",
+                            "image.hex",
+                            "--serial-table",
+                            QString::fromStdString(sim.TablePath()),
+                            "--sn-start",
+                            "0x100",
+                            "--sn-advance",
+                            "on",
+                            "--station",
+                            station};
+        if (!url.isEmpty()) args << "--records-url" << url;
+        return RunCli(args, dir.path());
+    };
+    ASSERT_EQ(run(first, "line-1", pg.Url()).exitCode, 0);
+    ASSERT_EQ(run(second, "line-2", {}).exitCode, 0);
+    relay.Arm(PgRelay::Fault::DropCommitAnswer);
+    records::RecordsUrl url;
+    QString why;
+    ASSERT_TRUE(records::ParseRecordsUrl(relay.Url(pg.User()), url, &why)) << why.toStdString();
+    records::Forwarder forwarder(Journal(second), url);
+    forwarder.Start();
+    // The forwarder goes on after the lost answer, connects again and sends the batch again.
+    for (int i = 0; i < 400 && forwarder.ShippedThrough() < 1; ++i)
+        QThread::msleep(50);
+    forwarder.Stop(std::chrono::milliseconds(0));
+    ASSERT_EQ(forwarder.ShippedThrough(), 1) << forwarder.LastError().toStdString();
+    EXPECT_EQ(relay.Counts().commitAnswersDropped, 1) << relay.Trace();
+    const std::vector<SerialDuplicate> told = forwarder.TakeDuplicates();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].serial, 0x100u);
+    EXPECT_EQ(told[0].otherStation, "line-1");
+    EXPECT_EQ(Central(), "line-1:1 line-2:1");
 }
 
 TEST_F(JournalIds, ALoginGrantedTheStationRoleShipsOnceSetUpAndWaitsOnTablesItDoesNotKnow) {
