@@ -187,9 +187,12 @@ TEST(JournalHold, AJournalFromBeforeHoldingOpensAndMoves) {
         e.record.result = RecordResult::Failed;
         ASSERT_TRUE(store.Write({e}, &error)) << error.toStdString();
         QSqlQuery q(store.Db());
-        for (const char* sql : {"DROP TRIGGER results_counted", "DROP TABLE job_counts",
-                                "DROP INDEX results_by_job", "ALTER TABLE results DROP COLUMN held",
-                                "DROP TABLE releases", "UPDATE schema_version SET version = 3"})
+        // Back to version 3: what the later versions added goes again.
+        for (const char* sql :
+             {"DROP TABLE journal_identity", "ALTER TABLE results DROP COLUMN host_version",
+              "DROP TRIGGER results_counted", "DROP TABLE job_counts", "DROP INDEX results_by_job",
+              "ALTER TABLE results DROP COLUMN held", "DROP TABLE releases",
+              "UPDATE schema_version SET version = 3"})
             ASSERT_TRUE(q.exec(sql)) << sql;
     }
     {
