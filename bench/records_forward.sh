@@ -7,11 +7,10 @@
 #
 # TLS=1: the server also listens on 127.0.0.1 with TLS only there, its certificate self-made,
 # and the forwarder ships over TCP with sslmode=verify-full against that certificate.
-# NESTLOOP=off: the server plans without nested loops while the backlog ships. Shipping a
-# backlog into an empty central table at the server's defaults is planned as a nested loop over
-# all the job's records for each record shipped (the check for serial numbers programmed twice,
-# on sequence numbers beyond the table's statistics), which makes it quadratic in the records
-# already there; records_all.sh ships its set-up the same way.
+# NESTLOOP=off: the server plans without nested loops while the backlog ships, for comparison
+# (records_all.sh ships its set-up the same way). A backlog shipped into a central table without
+# statistics was planned as a nested loop over all the records for each record shipped, until
+# the forwarder made the statistics of a young table anew as it grows.
 #
 # Usage: [TLS=1] [NESTLOOP=off] bench/records_forward.sh [BUILD_FOLDER]
 #        (default build/; nothing is built here)

@@ -210,12 +210,16 @@ bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(
-        "SELECT n.serial_start, n.channel, o.station, o.ended_ms, j.part FROM results n "
+        // Each half of the batch's rows found through its own unique index: an OR of the two
+        // would read every record centrally for every batch.
+        "WITH n AS (SELECT * FROM results WHERE seq = ANY(?::bigint[]) UNION "
+        "SELECT * FROM results WHERE journal_id = ? AND station_seq = ANY(?::bigint[])) "
+        "SELECT n.serial_start, n.channel, o.station, o.ended_ms, j.part FROM n "
         "JOIN results o ON o.job_id = n.job_id AND o.serial_start = n.serial_start "
-        "AND o.serial_on = 1 AND o.result = 'ok' AND NOT (o.journal_id = n.journal_id OR "
-        "((o.journal_id IS NULL OR n.journal_id IS NULL) AND o.station = n.station)) "
-        "JOIN jobs j ON j.id = n.job_id WHERE (n.seq = ANY(?::bigint[]) OR (n.journal_id = ? "
-        "AND n.station_seq = ANY(?::bigint[]))) AND n.serial_on = 1 AND n.result = 'ok' "
+        "AND o.serial_on = 1 AND o.result = 'ok' "
+        // Another journal is another station's; rows from before journal ids tell by name.
+        "AND NOT coalesce(o.journal_id = n.journal_id, o.station = n.station) "
+        "JOIN jobs j ON j.id = n.job_id WHERE n.serial_on = 1 AND n.result = 'ok' "
         "ORDER BY n.seq, o.seq");
     q.addBindValue(array(inserted));
     q.addBindValue(journal);
@@ -237,6 +241,23 @@ bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
         found.push_back(std::move(d));
     }
     return true;
+}
+
+// The planner takes a table without statistics for an empty one, and autovacuum makes them only
+// a minute or so after the rows come: a young central database would have the duplicate check
+// read every record for every batch, its cost growing with the square of the backlog. While the
+// records changed since the last statistics are as many as those they count, they are made anew
+// (so a few times in all, as the table doubles). Only the tables' owner may; for a station's own
+// login autovacuum catches up.
+void CentralBatch::KeepStatistics() {
+    QSqlQuery q(db_);
+    if (!q.exec("SELECT s.n_mod_since_analyze, greatest(c.reltuples, 0) FROM pg_stat_user_tables s "
+                "JOIN pg_class c ON c.oid = s.relid WHERE s.relname = 'results' "
+                "AND s.schemaname = current_schema() AND pg_has_role(c.relowner, 'USAGE')") ||
+        !q.next())
+        return;
+    const double changed = q.value(0).toDouble();
+    if (changed >= 5000 && changed >= q.value(1).toDouble()) q.exec("ANALYZE results");
 }
 
 bool CentralBatch::Write(const std::vector<ForwardRow>& rows, std::vector<SerialDuplicate>& found,
@@ -269,6 +290,7 @@ bool CentralBatch::Write(const std::vector<ForwardRow>& rows, std::vector<Serial
     std::vector<SerialDuplicate> duplicates;
     ok = ok && FindDuplicates(inserted, resent, journal, duplicates, error);
     if (ok && db_.commit()) {
+        KeepStatistics();
         unconfirmed_.clear();
         found.insert(found.end(), duplicates.begin(), duplicates.end());
         return true;

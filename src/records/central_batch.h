@@ -51,6 +51,7 @@ class CentralBatch {
     bool FindDuplicates(const std::vector<qint64>& inserted, const std::vector<qint64>& resent,
                         const QString& journal, std::vector<SerialDuplicate>& found,
                         QString* error);
+    void KeepStatistics();
 
     QSqlDatabase& db_;
     // Central ids of jobs and runs already seen on this connection.

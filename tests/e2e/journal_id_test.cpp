@@ -75,6 +75,24 @@ class JournalIds : public ::testing::Test {
         if (!url.isEmpty()) args << "--records-url" << url;
         return RunCli(args, dir.path());
     }
+    // The same with the serial-number function on, each run from 0x100.
+    CliRun RunNumbered(const QTemporaryDir& dir, const QString& station, const QString& url) {
+        QStringList args = {"auto",
+                            "--chip",
+                            "LKS32MC088R8Tx",
+                            "--file",
+                            "image.hex",
+                            "--serial-table",
+                            QString::fromStdString(sim.TablePath()),
+                            "--sn-start",
+                            "0x100",
+                            "--sn-advance",
+                            "on",
+                            "--station",
+                            station};
+        if (!url.isEmpty()) args << "--records-url" << url;
+        return RunCli(args, dir.path());
+    }
     static QString Journal(const QTemporaryDir& dir) {
         return dir.filePath(records::kJournalFileName);
     }
@@ -199,25 +217,8 @@ TEST_F(JournalIds, AJournalFromBeforeIdsShipsNothingTwiceAndTheRestUnderItsId) {
 TEST_F(JournalIds, ASerialNumberIsToldOnceThoughTheBatchWasSentTwice) {
     PgRelay relay(pg.SocketFolder());
     ASSERT_TRUE(relay.Running());
-    const auto run = [&](const QTemporaryDir& dir, const QString& station, const QString& url) {
-        QStringList args = {"auto",
-                            "--chip",
-                            "LKS32MC088R8Tx",
-                            "--file",
-                            "image.hex",
-                            "--serial-table",
-                            QString::fromStdString(sim.TablePath()),
-                            "--sn-start",
-                            "0x100",
-                            "--sn-advance",
-                            "on",
-                            "--station",
-                            station};
-        if (!url.isEmpty()) args << "--records-url" << url;
-        return RunCli(args, dir.path());
-    };
-    ASSERT_EQ(run(first, "line-1", pg.Url()).exitCode, 0);
-    ASSERT_EQ(run(second, "line-2", {}).exitCode, 0);
+    ASSERT_EQ(RunNumbered(first, "line-1", pg.Url()).exitCode, 0);
+    ASSERT_EQ(RunNumbered(second, "line-2", {}).exitCode, 0);
     relay.Arm(PgRelay::Fault::DropCommitAnswer);
     records::RecordsUrl url;
     QString why;
@@ -235,6 +236,21 @@ TEST_F(JournalIds, ASerialNumberIsToldOnceThoughTheBatchWasSentTwice) {
     EXPECT_EQ(told[0].serial, 0x100u);
     EXPECT_EQ(told[0].otherStation, "line-1");
     EXPECT_EQ(Central(), "line-1:1 line-2:1");
+}
+
+// Another station's good part from before journal ids has no id to compare: it is told by its
+// station's name.
+TEST_F(JournalIds, ASerialNumberOfAPartFromBeforeIdsIsToldByItsStation) {
+    ASSERT_EQ(RunNumbered(first, "line-1", pg.Url()).exitCode, 0);
+    ASSERT_FALSE(pg.Psql("UPDATE results SET journal_id = NULL").contains("ERROR"));
+    const CliRun r = RunNumbered(second, "line-2", pg.Url());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("was already programmed into a good part of this job by station line-1"),
+              std::string::npos)
+        << r.out;
+    // Its own journal's earlier part is no other station's.
+    const CliRun again = RunNumbered(second, "line-2", pg.Url());
+    EXPECT_EQ(again.out.find("by station line-2"), std::string::npos) << again.out;
 }
 
 TEST_F(JournalIds, ALoginGrantedTheStationRoleShipsOnceSetUpAndWaitsOnTablesItDoesNotKnow) {
