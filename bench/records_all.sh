@@ -92,7 +92,8 @@ main() {
   echo
 
   echo "== the journal at the current schema: $records records of eight units over thirty days,"
-  echo "   1 in 23 failed, written by records_bench =="
+  echo "   1 in 23 failed, downloads, blank checks, reads and interruptions among the automatic"
+  echo "   runs, written by records_bench =="
   before=$(load)
   "$bench" "$journal" "$records"
   loads "$before"

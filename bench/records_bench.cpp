@@ -1,8 +1,10 @@
 // The journal at production size: writes a million records of eight units over thirty days
 // into a fresh journal at the current schema, then tells the bytes and the CPU time a record
 // costs and how long the yield of all of them and the records of the last hour take through
-// the shared queries. With --migrations it brings journals of every older schema, holding the
-// same records, to the current schema and tells how long that takes.
+// the shared queries. Among the parts are downloads, blank checks, reads and interruptions, as
+// a line makes them. With --migrations it brings journals of every older schema, holding the
+// same records, to the current schema and tells how long that takes (from the schema before
+// the part flag, that is counting the hourly and per-job counts anew from the records).
 //
 // Usage: records_bench [JOURNAL [RECORDS]]   (default: a temporary file, 1000000 records; an
 //                                              existing JOURNAL is measured as it is)
@@ -26,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/command_table.h"
 #include "records/journal_schema.h"
 #include "records/journal_store.h"
 #include "records/record_export.h"
@@ -57,7 +60,13 @@ Record Sample(std::int64_t endedMs, int i) {
     r.station = "line-3";
     r.startedMs = endedMs - 4200;
     r.endedMs = endedMs;
-    r.command = "auto";
+    // Of each 64 records of a channel: a download, two blank checks, a read of the chip id,
+    // and one auto in 500 is interrupted; the rest are automatic runs.
+    const int kind = (i / 8) % 64;
+    r.command = kind == 0                ? "download"
+                : kind == 1 || kind == 2 ? "blank-check"
+                : kind == 3              ? "read-id"
+                                         : "auto";
     r.channel = i % 8 + 1;
     r.port = "/dev/ttyUSB" + std::to_string(i % 8);
     r.device = "\\Device\\VCP" + std::to_string(i % 8);
@@ -73,7 +82,9 @@ Record Sample(std::int64_t endedMs, int i) {
     r.serialStart = static_cast<std::uint32_t>(0x1000 + i);
     r.serialIncrement = 1;
     const bool bad = i % 23 == 0;
-    r.result = bad ? RecordResult::Failed : RecordResult::Good;
+    r.result = i % 4000 == 7 ? RecordResult::Interrupted
+               : bad         ? RecordResult::Failed
+                             : RecordResult::Good;
     r.status = bad ? 0x31 : -1;
     r.message = bad ? "数据校验错误！" : "";
     return r;
@@ -138,10 +149,15 @@ bool WriteOldJournal(const QString& from, const QString& to, int version, QStrin
                     while (q.next())
                         columns << q.value(1).toString();
                     const QString list = columns.join(", ");
-                    if (!Exec(q,
-                              "INSERT INTO main." + table + " (" + list + ") SELECT " + list +
-                                  " FROM src." + table,
-                              error))
+                    // Hourly counts from before the part flag kept parts and other records of
+                    // an hour in one count.
+                    const bool merged = table == "yield_hours" && !columns.contains("part");
+                    const QString select =
+                        merged ? "SELECT hour, station, job_id, channel, device, port, result, "
+                                 "message, sum(parts) FROM src.yield_hours "
+                                 "GROUP BY 1, 2, 3, 4, 5, 6, 7, 8"
+                               : "SELECT " + list + " FROM src." + table;
+                    if (!Exec(q, "INSERT INTO main." + table + " (" + list + ") " + select, error))
                         return false;
                 }
                 for (const auto& [name, sql] : triggers)
@@ -166,26 +182,36 @@ void RemoveJournal(const QString& path) {
         QFile::remove(path + suffix);
 }
 
-// Whether the migrated journal counts every record in its derived tables, as a journal kept at
-// the current schema from the start does.
+// Whether the migrated journal counts every record in its derived tables, and its parts as
+// parts, as a journal kept at the current schema from the start does.
 bool CountsHold(QSqlDatabase& db, long long& records, QString* error) {
     QSqlQuery q(db);
+    const QString parts = QString::fromStdString(vexlon::SqlPartCondition(""));
     if (!Exec(q,
               "SELECT (SELECT count(*) FROM results), (SELECT sum(parts) FROM yield_hours), "
-              "(SELECT sum(parts) FROM job_counts), (SELECT version FROM schema_version)",
+              "(SELECT sum(parts) FROM job_counts), (SELECT version FROM schema_version), "
+              "(SELECT count(*) FROM results WHERE " +
+                  parts +
+                  "), (SELECT sum(parts) FROM yield_hours WHERE part = 1), "
+                  "(SELECT sum(parts) FROM job_counts WHERE part = 1)",
               error) ||
         !q.next())
         return false;
     records = q.value(0).toLongLong();
+    const long long partRecords = q.value(4).toLongLong();
     if (q.value(1).toLongLong() != records || q.value(2).toLongLong() != records ||
-        q.value(3).toInt() != kSchemaVersion) {
+        q.value(3).toInt() != kSchemaVersion || q.value(5).toLongLong() != partRecords ||
+        q.value(6).toLongLong() != partRecords) {
         *error = QString(
                      "after the migration: %1 records, %2 in the hourly counts, %3 in the job "
-                     "counts, schema %4")
+                     "counts, schema %4; %5 parts, %6 in the hourly counts, %7 in the job counts")
                      .arg(records)
                      .arg(q.value(1).toLongLong())
                      .arg(q.value(2).toLongLong())
-                     .arg(q.value(3).toInt());
+                     .arg(q.value(3).toInt())
+                     .arg(partRecords)
+                     .arg(q.value(5).toLongLong())
+                     .arg(q.value(6).toLongLong());
         return false;
     }
     return true;
@@ -241,7 +267,9 @@ int Migrations(const QString& journal) {
         }
         RemoveJournal(old);
     }
-    std::printf("after each migration the hourly and the job counts held every record\n");
+    std::printf(
+        "after each migration the hourly and the job counts held every record, and flagged as "
+        "parts exactly the parts\n");
     return 0;
 }
 
@@ -308,7 +336,12 @@ int main(int argc, char** argv) {
     double cpu = CpuSeconds();
     YieldReport report;
     if (!ComputeYield(db, {}, report, &error)) return Fail(error);
-    std::printf("yield over %lld records: %.3f s (CPU %.3f s)\n",
+    long long records = 0;
+    {
+        QSqlQuery q(db);
+        if (q.exec("SELECT count(*) FROM results") && q.next()) records = q.value(0).toLongLong();
+    }
+    std::printf("yield over %lld records (%lld parts): %.3f s (CPU %.3f s)\n", records,
                 static_cast<long long>(report.total.parts), Seconds(t), CpuSeconds() - cpu);
     std::FILE* sink = std::fopen("/dev/null", "w");
     RecordFilter lastHour;

@@ -57,7 +57,7 @@ void Clear(Host& host, int channel) {
 
 }  // namespace
 
-bool CountsAsPart(const std::string& command) {
+bool JudgesSocket(const std::string& command) {
     const CommandRow* row = FindCommand(command);
     return row && row->judgesSocket;
 }

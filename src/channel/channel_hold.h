@@ -16,7 +16,7 @@ struct Host;
 // Commands whose run on a channel the hold judges its socket by (the command table's
 // judgesSocket): a blank check tells about the chip, not a part, a download fills the unit and
 // the reads inspect.
-bool CountsAsPart(const std::string& command);
+bool JudgesSocket(const std::string& command);
 // Commands that pass a held channel over (the table's passesOverHeld): every command of the
 // channel loop but the download, which keeps the unit's image current for when the channel is
 // released.

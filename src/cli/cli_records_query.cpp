@@ -333,7 +333,7 @@ Production records (kept in production.sqlite3 in the start folder):
   records [--since T] [--until T] [--station S] [--job J] [--result ok|ng]
           [--format csv|json]   writes the records that match, oldest first
   yield [--since T] [--until T] [--station S] [--job J]
-                          parts, good, failed and first-pass yield per channel and per
+                          parts, good, failed and yield per attempt per channel and per
                           unit, with the failures by message
   Any other option of a run is refused with these commands, except --log-dir (they write
   no log).

@@ -209,7 +209,7 @@ void ProductionPage::Render() {
             QString::number(ch.parts),
             QString::number(ch.good),
             QString::number(ch.Failed()),
-            ch.parts ? QString("%1 %").arg(ch.FirstPassYield(), 0, 'f', 1) : QString(),
+            ch.parts ? QString("%1 %").arg(ch.YieldPerAttempt(), 0, 'f', 1) : QString(),
             QString::fromStdString(ch.lastFailure),
             TimeText(ch.lastFailureMs)};
         for (int col = 0; col < 6; ++col) {

@@ -1,6 +1,6 @@
 // The page "Production": good and failed parts per channel as a bar chart and as numbers (parts,
-// good, failed, first-pass yield, the last failure), since the window opened or for the job's whole
-// history in the journal, and the newest results. Records reach it as they are made, through
+// good, failed, yield per attempt, the last failure), since the window opened or for the job's
+// whole history in the journal, and the newest results. Records reach it as they are made, through
 // the channel events (each record the records keep); it redraws at most every 200 ms, never once
 // per record, so the serial traffic never waits for it. The numbers are the core's ProductionTally;
 // this page renders it.

@@ -117,7 +117,7 @@ QTableWidget* ProductionPage::BuildChannelTable() {
     auto* table = new QTableWidget(kMaxChannels, 7);
     table->setObjectName("ProductionChannels");
     table->setHorizontalHeaderLabels(
-        {"Parts", "Good", "Failed", "1st-pass", "Last failure", "At", "Hold"});
+        {"Parts", "Good", "Failed", "Yield", "Last failure", "At", "Hold"});
     QStringList rows;
     for (int c = 1; c <= kMaxChannels; ++c)
         rows << QString("Ch %1").arg(c);
@@ -127,7 +127,7 @@ QTableWidget* ProductionPage::BuildChannelTable() {
     for (int r = 0; r < kMaxChannels; ++r)
         for (int c = 0; c < 6; ++c)
             table->setItem(r, c, new QTableWidgetItem);
-    table->horizontalHeaderItem(3)->setToolTip("First-pass yield: good parts over attempts");
+    table->horizontalHeaderItem(3)->setToolTip("Yield per attempt: good parts over attempts");
     const int widths[] = {38, 38, 42, 58, 150, 62, 58};
     for (int c = 0; c < 7; ++c)
         table->setColumnWidth(c, widths[c]);

@@ -54,11 +54,11 @@ struct CommandRow {
     bool chipGate;
     bool imageGate;
     bool snapshot;
-    // Counts: a part on the Production page; a run the hold judges its socket by; a record the
-    // yield counts.
-    bool countsOnPage;
+    // Counts: an ended run of it is a part (the yield, the Production page, the hourly and
+    // per-job counts of the journal, the central queries); a run of it is one the hold judges
+    // its socket by. An interruption is neither, whatever the command.
+    bool countsAsPart;
     bool judgesSocket;
-    bool countsInYield;
     // A held channel is passed over by this command.
     bool passesOverHeld;
 };
@@ -74,5 +74,12 @@ const CommandRow* CommandOfOperation(std::uint8_t op);
 // The words of the rows a column selects, as an SQL list of literals: "'auto', 'program'".
 // The words are the table's own, never outside input.
 std::string SqlWordList(bool CommandRow::*column);
+
+// Whether a record of this command and stored result ("ok", "interrupted", ...) is a part: the
+// command counts as one and the operator did not interrupt it.
+bool IsPart(std::string_view command, std::string_view result);
+// The same as an SQL condition over the command and result columns of a row; prefix names the
+// row ("r.", "NEW.") or is empty.
+std::string SqlPartCondition(std::string_view prefix);
 
 }  // namespace vexlon

@@ -12,13 +12,8 @@ bool Counted(int channel) {
 
 }  // namespace
 
-bool IsPartCommand(const std::string& command) {
-    const CommandRow* row = FindCommand(command);
-    return row && row->countsOnPage;
-}
-
 void ProductionTally::Add(const Record& record) {
-    if (!IsPartCommand(record.command)) return;
+    if (!IsPart(record.command, RecordResultName(record.result))) return;
     const bool good = record.result == RecordResult::Good;
     AddCount(record.channel, good, 1);
     if (!good) NoteFailure(record.channel, record.message, record.endedMs);

@@ -1,5 +1,5 @@
 // The numbers of the production page: per channel the parts, good and failed ones, the
-// first-pass yield and the last failure, counted from records as they are made (since the window
+// yield per attempt and the last failure, counted from records as they are made (since the window
 // opened) or filled in from the journal's aggregate (the job's history). Plain values, no toolkit.
 #pragma once
 
@@ -19,21 +19,17 @@ struct ChannelTally {
     std::int64_t lastFailureMs = 0;  // its end, UTC ms; 0 when none
 
     std::int64_t Failed() const { return parts - good; }
-    // Good over attempts, in percent: every record is one attempt at a part, as the yield
-    // report of the records counts it. 0 without parts.
-    double FirstPassYield() const {
+    // Good over attempts, in percent, as the yield report of the records counts it: the host
+    // cannot tell a chip tried again from a new one. 0 without parts.
+    double YieldPerAttempt() const {
         return parts ? 100.0 * static_cast<double>(good) / static_cast<double>(parts) : 0.0;
     }
 };
 
-// Whether records of the command are parts: a chip programmed (by the host's automatic
-// sequence or programming, or by the unit's own off-line run). Downloads, firmware upgrades,
-// reads and checks make records too, but no part.
-bool IsPartCommand(const std::string& command);
-
 class ProductionTally {
   public:
-    // Counts one record when it is a part; channels outside 1..8 are not counted.
+    // Counts one record when it is a part (the command table's IsPart); channels outside 1..8
+    // are not counted.
     void Add(const Record& record);
     // Adds n parts of one result on a channel, as an aggregate query delivers them.
     void AddCount(int channel, bool good, std::int64_t n);

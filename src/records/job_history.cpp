@@ -2,8 +2,11 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <map>
+
+#include "host/command_table.h"
 
 namespace vexlon::records {
 
@@ -34,15 +37,20 @@ std::optional<qint64> FindJob(QSqlDatabase& db, const RecordJob& job, QString* e
 
 bool ReadJobTally(QSqlDatabase& db, qint64 job, ProductionTally& tally, QString* error) {
     QSqlQuery q(db);
-    // The counts the journal keeps per job: a few rows per channel, however many records.
-    if (!RunQuery(
-            q, "SELECT command, channel, result, parts, last_ms FROM job_counts WHERE job_id = ?",
-            {job}, error))
+    // The counts the journal keeps per job: a few rows per channel, however many records. A
+    // journal of a schema from before the part flag is read as it stands, by the same rule.
+    const QString parts = db.record("job_counts").contains("part")
+                              ? QString("part = 1")
+                              : QString::fromStdString(SqlPartCondition(""));
+    if (!RunQuery(q,
+                  "SELECT command, channel, result, parts, last_ms FROM job_counts WHERE "
+                  "job_id = ? AND " +
+                      parts,
+                  {job}, error))
         return false;
     std::map<int, Newest> newest;
     while (q.next()) {
         const QString command = q.value(0).toString();
-        if (!IsPartCommand(command.toStdString())) continue;
         const int channel = q.value(1).toInt();
         const QString result = q.value(2).toString();
         const bool good = result == "ok";

@@ -7,9 +7,53 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/command_table.h"
+
 namespace vexlon::records {
 
 namespace {
+
+// The hourly and per-job counts tell the records that are parts from the others (downloads,
+// checks, reads, interruptions), so the yield and the Production page count parts alone. Both
+// are counted anew from the records. The triggers carry the command table's definition of a
+// part as it stands when the journal is brought to this version; a later change of it takes a
+// migration of its own that rebuilds the counts again.
+QStringList PartFlagMigration() {
+    const QString part = QString::fromStdString(SqlPartCondition(""));
+    const QString newPart = QString::fromStdString(SqlPartCondition("NEW."));
+    return {
+        "DROP TRIGGER yield_hours_count",
+        "DROP TABLE yield_hours",
+        "CREATE TABLE yield_hours (hour INTEGER NOT NULL, station TEXT NOT NULL, "
+        "job_id INTEGER NOT NULL, channel INTEGER NOT NULL, device TEXT NOT NULL, "
+        "port TEXT NOT NULL, result TEXT NOT NULL, message TEXT NOT NULL, "
+        "part INTEGER NOT NULL, parts INTEGER NOT NULL, "
+        "PRIMARY KEY (hour, station, job_id, channel, device, port, result, message, part)) "
+        "WITHOUT ROWID",
+        "INSERT INTO yield_hours SELECT ended_ms / 3600000, station, job_id, channel, device, "
+        "port, result, message, " +
+            part +
+            ", count(*) FROM results "
+            "GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9",
+        "CREATE TRIGGER yield_hours_count AFTER INSERT ON results BEGIN "
+        "INSERT INTO yield_hours VALUES (NEW.ended_ms / 3600000, NEW.station, NEW.job_id, "
+        "NEW.channel, NEW.device, NEW.port, NEW.result, NEW.message, " +
+            newPart + ", 1) ON CONFLICT DO UPDATE SET parts = parts + 1; END",
+        "DROP TRIGGER results_counted",
+        "DROP TABLE job_counts",
+        "CREATE TABLE job_counts (job_id INTEGER NOT NULL, command TEXT NOT NULL, "
+        "channel INTEGER NOT NULL, result TEXT NOT NULL, part INTEGER NOT NULL, "
+        "parts INTEGER NOT NULL, last_ms INTEGER NOT NULL, "
+        "PRIMARY KEY (job_id, command, channel, result)) WITHOUT ROWID",
+        "INSERT INTO job_counts SELECT job_id, command, channel, result, " + part +
+            ", count(*), max(ended_ms) FROM results GROUP BY job_id, command, channel, result",
+        "CREATE TRIGGER results_counted AFTER INSERT ON results BEGIN "
+        "INSERT INTO job_counts VALUES (NEW.job_id, NEW.command, NEW.channel, NEW.result, " +
+            newPart +
+            ", 1, NEW.ended_ms) ON CONFLICT DO UPDATE SET parts = parts + 1, "
+            "last_ms = max(last_ms, excluded.last_ms); END",
+    };
+}
 
 // Migration n brings a file from version n - 1 to n. Only ever append.
 const std::vector<QStringList>& Migrations() {
@@ -97,6 +141,7 @@ const std::vector<QStringList>& Migrations() {
             // The version of this program that wrote the record.
             "ALTER TABLE results ADD COLUMN host_version TEXT NOT NULL DEFAULT ''",
         },
+        PartFlagMigration(),
     };
     return kMigrations;
 }

@@ -177,12 +177,12 @@ std::optional<qint64> ParseTime(const QString& text, qint64 nowMs) {
 QString YieldText(const YieldReport& report) {
     QString out;
     const auto line = [&out](const QString& name, const YieldLine& y) {
-        out += QString("%1  parts %2  good %3  failed %4  first-pass yield %5%\n")
+        out += QString("%1  parts %2  good %3  failed %4  yield per attempt %5%\n")
                    .arg(name, -14)
                    .arg(y.parts)
                    .arg(y.good)
                    .arg(y.Failed())
-                   .arg(y.FirstPassYield(), 0, 'f', 2);
+                   .arg(y.YieldPerAttempt(), 0, 'f', 2);
         for (const auto& [message, n] : y.failures)
             out += QString("    %1  %2\n").arg(n, 8).arg(message);
     };

@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/command_table.h"
+
 namespace vexlon::records {
 
 namespace {
 
-// The WHERE clause of a filter and its values, in order.
-QString Where(const RecordFilter& f, QVariantList& values) {
+// The WHERE clause of a filter and its values, in order; with partsOnly, of the records that
+// are parts alone.
+QString Where(const RecordFilter& f, QVariantList& values, bool partsOnly = false) {
     QStringList terms;
+    if (partsOnly) terms << QString::fromStdString(SqlPartCondition("r."));
     if (f.sinceMs) {
         terms << "r.ended_ms >= ?";
         values << *f.sinceMs;
@@ -140,10 +144,11 @@ namespace {
 
 constexpr qint64 kHourMs = 3600 * 1000;
 
-// The yield's groups straight from the records: one pass over the yield index.
+// The yield's groups straight from the records that are parts.
 QString YieldFromRecords(const RecordFilter& filter, QVariantList& values) {
     return "SELECT r.channel, r.device, r.port, r.result, r.message, count(*) FROM results r" +
-           Where(filter, values) + " GROUP BY r.channel, r.device, r.port, r.result, r.message";
+           Where(filter, values, true) +
+           " GROUP BY r.channel, r.device, r.port, r.result, r.message";
 }
 
 // The same from the hourly counts of the journal: the whole hours inside the filter's time
@@ -157,7 +162,7 @@ QString YieldFromHours(const RecordFilter& filter, QVariantList& values) {
     const qint64 end = bounded ? std::max(first, filter.untilMs.value_or(0) / kHourMs) : 0;
     QString hours =
         "SELECT channel, device, port, result, message, parts FROM yield_hours r "
-        "WHERE r.hour >= ?";
+        "WHERE r.part = 1 AND r.hour >= ?";
     values << first;
     if (bounded) {
         hours += " AND r.hour < ?";
@@ -185,7 +190,7 @@ QString YieldFromHours(const RecordFilter& filter, QVariantList& values) {
     }
     for (const RecordFilter& edge : edges)
         parts << "SELECT r.channel, r.device, r.port, r.result, r.message, 1 FROM results r" +
-                     Where(edge, values);
+                     Where(edge, values, true);
     return "SELECT channel, device, port, result, message, sum(parts) FROM (" +
            parts.join(" UNION ALL ") + ") GROUP BY channel, device, port, result, message";
 }
@@ -195,9 +200,11 @@ QString YieldFromHours(const RecordFilter& filter, QVariantList& values) {
 bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& report,
                   QString* error) {
     QVariantList values;
-    // A journal counts its yield by the hour; the central database has the yield index only.
-    const QString sql = db.tables().contains("yield_hours") ? YieldFromHours(filter, values)
-                                                            : YieldFromRecords(filter, values);
+    // A journal counts its yield by the hour, telling parts from other records; the central
+    // database, and a journal of a schema from before that flag, are read record by record.
+    const QString sql = db.record("yield_hours").contains("part")
+                            ? YieldFromHours(filter, values)
+                            : YieldFromRecords(filter, values);
     QSqlQuery q(db);
     if (!RunQuery(q, sql, values, error)) return false;
     while (q.next()) {

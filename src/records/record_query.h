@@ -67,9 +67,9 @@ struct YieldLine {
     qint64 good = 0;
     std::map<QString, qint64> failures;  // by message
     qint64 Failed() const { return parts - good; }
-    // Good parts over parts at their first attempt on this station's records: every record is
-    // one attempt, so it is good over parts.
-    double FirstPassYield() const { return parts ? 100.0 * double(good) / double(parts) : 0.0; }
+    // Good over attempts, in percent: the host cannot tell a chip tried again from a new one,
+    // so every part is one attempt.
+    double YieldPerAttempt() const { return parts ? 100.0 * double(good) / double(parts) : 0.0; }
 };
 
 struct YieldReport {

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,33 @@ inline std::uint8_t ImageByte(std::uint32_t address) {
 
 inline bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// A simulator of one unit whose fifth blank check answers late: the fifth run of PartsDay
+// is interrupted in it.
+inline const QStringList kPartsDayUnit = {"--units", "1", "--fault", "1:slow:8000@blank-check#5"};
+
+// One channel's day on the kPartsDayUnit simulator, all through vexlon-cli in folder with the
+// image file and extra options (a records address): a download, three good automatic runs, a
+// blank check (failing: the chip is programmed), a read of the chip id and an automatic run
+// the operator interrupts with SIGINT. Only the three good runs are parts. The exit codes of
+// the runs, in order; -1 for one that never finished.
+inline std::vector<int> PartsDay(const SimProcess& sim, const QString& folder, const QString& image,
+                                 const QStringList& extra = {}) {
+    const QStringList common =
+        QStringList{"--chip",         kPart,
+                    "--file",         image,
+                    "--serial-table", QString::fromStdString(sim.TablePath())} +
+        extra;
+    std::vector<int> exits;
+    for (const char* command : {"download", "auto", "auto", "auto", "blank-check", "read-id"}) {
+        const CliRun r = RunCli(QStringList{command} + common, folder, 60000);
+        exits.push_back(r.finished ? r.exitCode : -1);
+    }
+    const CliRun stopped =
+        RunCliSignalledAt(QStringList{"auto"} + common, folder, "芯片查空", SIGINT, 60000);
+    exits.push_back(stopped.finished ? stopped.exitCode : -1);
+    return exits;
 }
 
 // Every unit of a simulator that has stopped carried no byte from the host.

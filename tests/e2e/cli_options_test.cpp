@@ -16,8 +16,8 @@ class CliOptionsAnywhere : public Cli {};
 TEST_F(CliOptionsAnywhere, OptionsGoBeforeOrAfterTheCommandWord) {
     StartSim({"--units", "2"});
     const QString table = QString::fromStdString(sim->TablePath());
-    const CliRun run = RunCli({"--json", "--station=vm", "--serial-table=" + table, "blank-check",
-                               "--chip=" + QString(kPart)},
+    const CliRun run = RunCli({"--json", "--station=vm", "--serial-table=" + table, "auto",
+                               "--chip=" + QString(kPart), "--file=" + WriteImage("image.hex")},
                               dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.json["totals"].toObject()["ok"].toInt(), 2) << run.out;

@@ -1,6 +1,7 @@
 #include "cli_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -65,6 +66,26 @@ CliRun FinishCli(QProcess& p, int deadlineMs) {
     Wait(p, deadlineMs, r);
     r.out = p.readAllStandardOutput().toStdString();
     r.json = LastLineAsJson(r.out);
+    return r;
+}
+
+CliRun RunCliSignalledAt(const QStringList& args, const QString& folder, const QByteArray& text,
+                         int signal, int deadlineMs) {
+    QProcess p;
+    StartCli(p, args, folder);
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(text) && p.state() == QProcess::Running && clock.elapsed() < deadlineMs) {
+        p.waitForReadyRead(100);
+        out += p.readAllStandardOutput();
+    }
+    const bool seen = out.contains(text);
+    if (seen) ::kill(static_cast<pid_t>(p.processId()), signal);
+    CliRun r = FinishCli(p, std::max<int>(0, deadlineMs - static_cast<int>(clock.elapsed())));
+    r.out = out.toStdString() + r.out;
+    r.json = LastLineAsJson(r.out);
+    r.finished = r.finished && seen;
     return r;
 }
 

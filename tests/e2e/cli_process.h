@@ -35,6 +35,12 @@ CliRun RunCliWithoutReader(const QStringList& args, const QString& folder, int d
 void StartCli(QProcess& process, const QStringList& args, const QString& folder);
 CliRun FinishCli(QProcess& process, int deadlineMs = 20000);
 
+// RunCli that sends the program signal once its standard output holds text, as an operator
+// stops a run in the middle of a step; out holds all it wrote. finished is false when the text
+// never came before the deadline.
+CliRun RunCliSignalledAt(const QStringList& args, const QString& folder, const QByteArray& text,
+                         int signal, int deadlineMs = 20000);
+
 // The channel objects of a --json result, by device name.
 QJsonObject ChannelByDevice(const QJsonObject& json, const QString& device);
 

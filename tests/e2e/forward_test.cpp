@@ -8,6 +8,7 @@
 #include <cctype>
 #include <functional>
 
+#include "cli_fixture.h"
 #include "cli_process.h"
 #include "pg_relay.h"
 #include "pg_server.h"
@@ -78,6 +79,47 @@ TEST(Forwarding, ServerAwayInTheMiddleOfManyRunsLosesAndDoublesNothing) {
     const std::string parts = std::to_string(kRuns);
     EXPECT_NE(y.out.find("parts " + parts + "  good " + parts + "  failed 0"), std::string::npos)
         << y.out << y.err;
+}
+
+// The central database counts parts as the journal does: a channel whose every part was good
+// is at 100 % there too, beside its downloads, checks, reads and an interruption.
+TEST(Forwarding, TheCentralYieldCountsPartsAlone) {
+    PgServer pg;
+    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+    SimProcess sim(kPartsDayUnit);
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir dir;
+    ASSERT_TRUE(SaveImage(dir));
+    EXPECT_EQ(
+        PartsDay(sim, dir.path(), "image.hex", {"--station", "line-1", "--records-url", pg.Url()}),
+        (std::vector<int>{0, 0, 0, 0, 1, 0, 130}));
+    // One more read ships whatever the interrupted run left in the journal, once the unit has
+    // sent the late answer of the interrupted blank check and answers again.
+    const QStringList read = {"read-id",
+                              "--chip",
+                              "LKS32MC088R8Tx",
+                              "--serial-table",
+                              QString::fromStdString(sim.TablePath()),
+                              "--station",
+                              "line-1",
+                              "--records-url",
+                              pg.Url()};
+    CliRun r;
+    for (int attempt = 0; attempt < 10 && r.exitCode != 0; ++attempt)
+        r = RunCli(read, dir.path(), 60000);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Every record of the day is central: a download, three good parts, a failed blank
+    // check, an interruption, and reads.
+    ASSERT_EQ(pg.Psql("SELECT count(*) FILTER (WHERE command <> 'read-id'), "
+                      "count(*) FILTER (WHERE command = 'auto' AND result = 'ok'), "
+                      "count(*) FILTER (WHERE result = 'interrupted'), "
+                      "count(*) FILTER (WHERE command = 'read-id') >= 2 FROM results"),
+              "6|3|1|t");
+    const CliRun y = RunCli({"yield", "--records-url", pg.Url()}, dir.path());
+    EXPECT_EQ(y.exitCode, 0) << y.err;
+    EXPECT_NE(y.out.find("parts 3  good 3  failed 0  yield per attempt 100.00%"), std::string::npos)
+        << y.out << y.err;
+    EXPECT_EQ(y.out.find("parts 4"), std::string::npos) << y.out;
 }
 
 // The failure that held its channel is marked so in the central table too.

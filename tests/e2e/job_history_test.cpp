@@ -1,6 +1,6 @@
 // What the production page reads from a journal: one job's counts per channel with each
-// channel's newest failure (other jobs and records that are no parts left out), and the newest
-// records oldest first.
+// channel's newest failure (other jobs, interruptions and records that are no parts left out),
+// and the newest records oldest first.
 #include <gtest/gtest.h>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -47,6 +47,8 @@ TEST(JobHistory, CountsOneJobsPartsPerChannelWithTheNewestFailure) {
                  Made(a, "auto", 1, RecordResult::Failed, 400, "newest"),
                  Made(a, "auto", 1, RecordResult::TimedOut, 300, "older"),
                  Made(a, "auto", 1, RecordResult::TimedOut, 250, "oldest"),
+                 Made(a, "auto", 1, RecordResult::Interrupted, 450, "interrupted"),
+                 Made(a, "blank-check", 1, RecordResult::Failed, 460, "not blank"),
                  Made(a, "offline", 2, RecordResult::Good, 500),
                  Made(a, "read-id", 2, RecordResult::Failed, 600, "not a part"),
                  Made(b, "auto", 1, RecordResult::Failed, 700, "other job"),

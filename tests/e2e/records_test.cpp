@@ -117,11 +117,42 @@ TEST_F(Records, EveryOutcomeOfAnAutoRunIsRecordedWithItsFields) {
     // The yield of the same records.
     const CliRun y = Run({"yield"});
     EXPECT_EQ(y.exitCode, 0) << y.err;
-    EXPECT_NE(y.out.find("parts 6  good 2  failed 4  first-pass yield 33.33%"), std::string::npos)
+    EXPECT_NE(y.out.find("parts 6  good 2  failed 4  yield per attempt 33.33%"), std::string::npos)
         << y.out;
     EXPECT_NE(y.out.find("Flash Memory错误！"), std::string::npos) << y.out;
     EXPECT_EQ(Exported({"--result", "ng"}).size(), 4);
     EXPECT_EQ(Exported({"--station", "other"}).size(), 0);
+}
+
+// A channel whose every part was good is at 100 %, however many downloads, checks, reads and
+// interruptions it had besides: they are records, but no parts.
+TEST_F(Records, TheYieldCountsPartsAloneAmongTheOtherRecords) {
+    StartSim(kPartsDayUnit);
+    ASSERT_FALSE(WriteImage().isEmpty());
+    EXPECT_EQ(PartsDay(*sim, dir.path(), File("image.hex")),
+              (std::vector<int>{0, 0, 0, 0, 1, 0, 130}));
+    std::multiset<std::pair<QString, QString>> kinds;
+    for (const QJsonValue& v : Exported()) {
+        const QJsonObject o = v.toObject();
+        kinds.insert({o["command"].toString(), o["result"].toString()});
+    }
+    EXPECT_EQ(kinds, (std::multiset<std::pair<QString, QString>>{{"download", "ok"},
+                                                                 {"auto", "ok"},
+                                                                 {"auto", "ok"},
+                                                                 {"auto", "ok"},
+                                                                 {"blank-check", "ng"},
+                                                                 {"read-id", "ok"},
+                                                                 {"auto", "interrupted"}}));
+    const CliRun y = Run({"yield"});
+    EXPECT_EQ(y.exitCode, 0) << y.err;
+    for (const char* line : {"channel 1", "all"}) {
+        const std::string start = std::string(line) + "  ";
+        const auto at = y.out.find(start);
+        ASSERT_NE(at, std::string::npos) << y.out;
+        EXPECT_EQ(y.out.substr(at, y.out.find('\n', at) - at).substr(14),
+                  "  parts 3  good 3  failed 0  yield per attempt 100.00%")
+            << y.out;
+    }
 }
 
 // What leaves the journal: the hold of a channel is in every export, a cell a spreadsheet

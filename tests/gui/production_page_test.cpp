@@ -3,6 +3,7 @@
 // the job's history read back from the journal, and the export of a time range; the window's
 // records against a central database, also one that fails under the window.
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
@@ -206,6 +207,45 @@ TEST_F(PageWithUnits, AutoRunWithOneFailingSocketShowsOnThePageAndInTheJobsHisto
     ASSERT_TRUE(Page().HistoryShown());
     checkShown("history");
     EXPECT_EQ(numbers->item(failing - 1, 4)->text(), message);
+}
+
+// Downloads, blank checks (failing on programmed chips) and a read make records but no parts:
+// every channel whose parts were all good shows 100 %, now and in the job's history.
+TEST_F(PageWithUnits, RecordsThatAreNoPartsLeaveTheYieldAlone) {
+    Start({});
+    Click("AutoSpdBtn");
+    Click("AutoSpdBtn");
+    Click("SpdBtnBlankChk");
+    window->findChild<QAction*>("ReadDU32diChipID1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return test::AllIdle(*host); }, 20000));
+    const std::size_t records = 8 + 16 + 8 + 1;
+    ASSERT_TRUE(WaitFor([&] { return Page().Shown().Total().parts == 16; }, 3000));
+    auto* numbers = window->findChild<QTableWidget*>("ProductionChannels");
+    auto checkShown = [&](const char* view) {
+        SCOPED_TRACE(view);
+        EXPECT_EQ(Page().Shown().Total().parts, 16);
+        for (int c = 1; c <= 8; ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(Page().Shown().Of(c).parts, 2);
+            EXPECT_EQ(Page().Shown().Of(c).good, 2);
+            EXPECT_EQ(numbers->item(c - 1, 0)->text(), "2");
+            EXPECT_EQ(numbers->item(c - 1, 3)->text(), "100.0 %");
+            EXPECT_TRUE(numbers->item(c - 1, 4)->text().isEmpty());
+        }
+    };
+    checkShown("since the window opened");
+    const auto journal = Journal(records);
+    ASSERT_EQ(journal.size(), records);
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [](const auto& r) {
+        return r.command == "blank-check" && r.result != "ok";
+    }));
+    auto* scope = window->findChild<QComboBox*>("ProductionScope");
+    host->form.ViewPageCtrl = Page::Production;
+    window->SyncAll();
+    scope->setFocus();
+    QTest::keyClick(scope, Qt::Key_Down);
+    ASSERT_TRUE(Page().HistoryShown());
+    checkShown("history");
 }
 
 TEST_F(PageWithUnits, ExportOfARangeWritesExactlyTheRecordsOfThatRange) {

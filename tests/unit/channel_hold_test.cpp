@@ -151,6 +151,18 @@ TEST_F(Hold, WhatCountsAsAFailedPart) {
     EXPECT_TRUE(h.ch.OutcomeOf(2).failed);
     EXPECT_EQ(h.hold.Of(2).failuresInRow, 1);
     EXPECT_FALSE(IsHeld(h, 2));
+    // Nor do a read's failures: channel 1 fails two reads and stays unjudged.
+    rig.Unit(1).AddFault(
+        {.fault = Fault::Status, .operation = Operation::ReadChipId, .status = 0x0B});
+    rig.Unit(1).AddFault(
+        {.fault = Fault::Status, .operation = Operation::ReadMain, .status = 0x0B});
+    for (const auto start : {StartReadChipId, StartReadFlash}) {
+        start(h, 1);
+        rig.Pump();
+        EXPECT_TRUE(h.ch.OutcomeOf(1).failed);
+    }
+    EXPECT_EQ(h.hold.Of(1).failuresInRow, 0);
+    EXPECT_FALSE(IsHeld(h, 1));
     // Program alone is a part too.
     rig.Unit(2).ClearFaults();
     FailPrograms(2);

@@ -10,6 +10,7 @@
 
 #include "channel/channel_hold.h"
 #include "channel/dispatch.h"
+#include "core/record.h"
 
 namespace vexlon {
 namespace {
@@ -43,18 +44,46 @@ TEST(CommandTable, NamesEveryCommandOnceAndEveryChannelCommandHasItsStarter) {
 
 TEST(CommandTable, ColumnsKeepTheirMeanings) {
     using S = std::set<std::string>;
-    EXPECT_EQ(Words(&CommandRow::countsOnPage), (S{"auto", "program", "offline"}));
+    EXPECT_EQ(Words(&CommandRow::countsAsPart), (S{"auto", "program", "offline"}));
     EXPECT_EQ(Words(&CommandRow::judgesSocket),
               (S{"auto", "erase", "program", "verify", "write-option-bytes"}));
     EXPECT_EQ(Words(&CommandRow::passesOverHeld),
               (S{"auto", "blank-check", "erase", "program", "verify", "write-option-bytes"}));
-    EXPECT_EQ(Words(&CommandRow::countsInYield).size(), CommandTable().size());
-    EXPECT_TRUE(CountsAsPart("verify"));
-    EXPECT_FALSE(CountsAsPart("blank-check"));
+    EXPECT_TRUE(JudgesSocket("verify"));
+    EXPECT_FALSE(JudgesSocket("blank-check"));
     EXPECT_TRUE(PassesOverHeld("blank-check"));
     EXPECT_FALSE(PassesOverHeld("download"));
     EXPECT_FALSE(PassesOverHeld("no-such-command"));
-    EXPECT_EQ(SqlWordList(&CommandRow::countsOnPage), "'auto', 'program', 'offline'");
+    EXPECT_EQ(SqlWordList(&CommandRow::countsAsPart), "'auto', 'program', 'offline'");
+}
+
+// A part is an ended run of a command that counts as one; an interruption never is. The SQL
+// form of the rule gives the same answer as the C++ one for every command and result.
+TEST(CommandTable, APartIsAnEndedRunOfAPartCommand) {
+    struct Case {
+        const char* command;
+        const char* result;
+        bool part;
+    };
+    const Case cases[] = {
+        {"auto", "ok", true},
+        {"auto", "ng", true},
+        {"auto", "timeout", true},
+        {"program", "hangup", true},
+        {"offline", "ng", true},
+        {"auto", "interrupted", false},
+        {"offline", "interrupted", false},
+        {"download", "ok", false},
+        {"blank-check", "ng", false},
+        {"read-memory", "ok", false},
+        {"verify", "ok", false},
+        {"no-such-command", "ok", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPart(c.command, c.result), c.part) << c.command << " " << c.result;
+    EXPECT_FALSE(IsPart("auto", RecordResultName(RecordResult::Interrupted)));
+    EXPECT_EQ(SqlPartCondition("r."),
+              "(r.command IN ('auto', 'program', 'offline') AND r.result <> 'interrupted')");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The production page's numbers: which records are parts, the counts and first-pass yield per
+// The production page's numbers: which records are parts, the counts and yield per attempt per
 // channel, the newest failure kept whatever order the records come in, and the window's
 // records settings file.
 #include <gtest/gtest.h>
@@ -30,8 +30,9 @@ TEST(ProductionTally, CountsPartsPerChannelAndKeepsTheNewestFailure) {
         Made("auto", 1, RecordResult::Failed, 40, "late"),  //
         Made("auto", 1, RecordResult::TimedOut, 30, "early"),
         Made("program", 2, RecordResult::Good, 50),  //
-        Made("offline", 2, RecordResult::Interrupted, 60, "pulled"),
-        Made("read-id", 2, RecordResult::Failed, 70, "no part"),  // not a part
+        Made("offline", 2, RecordResult::Failed, 60, "pulled"),
+        Made("auto", 2, RecordResult::Interrupted, 65, "stopped"),  // never a part
+        Made("read-id", 2, RecordResult::Failed, 70, "no part"),    // not a part
         Made("auto", 9, RecordResult::Failed, 80, "no such channel"),
         Made("auto", 0, RecordResult::Good, 90),
     };
@@ -41,13 +42,13 @@ TEST(ProductionTally, CountsPartsPerChannelAndKeepsTheNewestFailure) {
     EXPECT_EQ(t.Of(1).parts, 3);
     EXPECT_EQ(t.Of(1).good, 1);
     EXPECT_EQ(t.Of(1).Failed(), 2);
-    EXPECT_NEAR(t.Of(1).FirstPassYield(), 100.0 / 3, 1e-9);
+    EXPECT_NEAR(t.Of(1).YieldPerAttempt(), 100.0 / 3, 1e-9);
     EXPECT_EQ(t.Of(1).lastFailure, "late");  // the newest, though it came before "early"
     EXPECT_EQ(t.Of(1).lastFailureMs, 40);
     EXPECT_EQ(t.Of(2).parts, 2);
     EXPECT_EQ(t.Of(2).lastFailure, "pulled");
     EXPECT_EQ(t.Of(3).parts, 0);
-    EXPECT_EQ(t.Of(3).FirstPassYield(), 0.0);
+    EXPECT_EQ(t.Of(3).YieldPerAttempt(), 0.0);
     EXPECT_TRUE(t.Of(3).lastFailure.empty());
 
     const ChannelTally total = t.Total();
