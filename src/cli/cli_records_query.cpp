@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "app/records_settings.h"
 #include "cli/cli_options.h"
 #include "cli/cli_records.h"
 #include "records/central_schema.h"
@@ -223,6 +224,45 @@ int InitCentralDatabase(const std::string& address) {
     return kExitOk;
 }
 
+// The central database a backlog is counted against: --records-url, else the one the
+// window's records settings in the start folder name, else any the journal was ever shipped to.
+int Backlog(const QString& path, const std::string& given) {
+    std::string address = given;
+    if (address.empty()) {
+        RecordsSettings window;
+        std::string ignored;
+        if (ReadRecordsSettings(RecordsConfigPath(QDir::currentPath().toStdString()), window,
+                                &ignored))
+            address = window.url;
+    }
+    QString why;
+    QString target;
+    if (!address.empty()) {
+        records::RecordsUrl url;
+        if (!records::ParseRecordsUrl(QString::fromStdString(address), url, &why)) {
+            std::fprintf(stderr, "vexlon-cli: %s\n", why.toUtf8().constData());
+            return kExitBadInput;
+        }
+        target = records::ForwardTarget(url);
+    }
+    records::ForwardBacklogCount count;
+    if (!records::CountForwardBacklog(path, target, count, &why)) {
+        std::fprintf(stderr, "vexlon-cli: records file \"%s\": %s\n", path.toUtf8().constData(),
+                     why.toUtf8().constData());
+        return kExitBadInput;
+    }
+    if (!count.shipping) {
+        std::printf(
+            "no central database is set: the journal's %lld record(s) are kept in it alone (a "
+            "run with --records-url, or the window's Records Settings, sets one)\n",
+            static_cast<long long>(count.left));
+        return kExitOk;
+    }
+    std::printf("%lld record(s) not yet shipped to the central database\n",
+                static_cast<long long>(count.left));
+    return kExitOk;
+}
+
 }  // namespace
 
 bool IsRecordsCommand(const std::vector<std::string>& args) {
@@ -250,17 +290,7 @@ int RunRecordsCommand(const std::vector<std::string>& args) {
     if (q.action == "new-journal-id") return NewJournalId(path);
     if (q.action == "init-central") return InitCentralDatabase(q.url);
     QString why;
-    if (q.backlog) {
-        const qint64 left = records::ForwardBacklog(path, &why);
-        if (left < 0) {
-            std::fprintf(stderr, "vexlon-cli: records file \"%s\": %s\n", path.toUtf8().constData(),
-                         why.toUtf8().constData());
-            return kExitBadInput;
-        }
-        std::printf("%lld record(s) not yet shipped to the central database\n",
-                    static_cast<long long>(left));
-        return kExitOk;
-    }
+    if (q.backlog) return Backlog(path, q.url);
     bool ok = false;
     {
         QSqlDatabase db;
@@ -325,6 +355,7 @@ Production records (kept in production.sqlite3 in the start folder):
   --records-url URL       central database, postgresql://HOST[:PORT]/DB?user=U
 
   records --backlog       the number of records not yet shipped to the central database
+                          (--records-url, else the window's, else the journal's own)
   records new-journal-id  gives the journal (--records-file, or the start folder's) an id of
                           its own, as a copied journal needs before it ships
   records init-central --records-url URL

@@ -103,6 +103,15 @@ qint64 ReadShipped(QSqlDatabase& local, const QString& target, QString* error) {
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+bool NoteTarget(QSqlDatabase& local, const QString& target, QString* error) {
+    QSqlQuery q(local);
+    q.prepare("INSERT OR IGNORE INTO forwarded (target, seq) VALUES (?, 0)");
+    q.addBindValue(target);
+    if (q.exec()) return true;
+    *error = q.lastError().text();
+    return false;
+}
+
 // The records of the journal after seq; -1 when the journal cannot tell.
 qint64 CountAfter(QSqlDatabase& local, qint64 seq) {
     QSqlQuery q(local);
@@ -305,6 +314,14 @@ void Forwarder::Loop() {
                 if (!Idle(kRetry)) break;
                 continue;
             }
+            // The journal notes the database it is shipped to from the first round, so that
+            // what waits for a server never reached is told as waiting for it.
+            if (!positioned && !NoteTarget(local, target, &error)) {
+                local.close();
+                Fail(error);
+                if (!Idle(kRetry)) break;
+                continue;
+            }
             // Another forwarder of the journal may have shipped further meanwhile.
             const qint64 saved = ReadShipped(local, target, &error);
             const qint64 left = saved < 0 ? -1 : CountAfter(local, std::max(shipped, saved));
@@ -380,9 +397,10 @@ void Forwarder::Loop() {
     QSqlDatabase::removeDatabase(centralName);
 }
 
-qint64 ForwardBacklog(const QString& journalPath, QString* error) {
+bool CountForwardBacklog(const QString& journalPath, const QString& target,
+                         ForwardBacklogCount& count, QString* error) {
     const QString name = Unique("backlog");
-    qint64 backlog = -1;
+    bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
         db.setDatabaseName(journalPath);
@@ -390,17 +408,30 @@ qint64 ForwardBacklog(const QString& journalPath, QString* error) {
         QSqlQuery q(db);
         if (!db.open()) {
             *error = db.lastError().text();
-        } else if (!q.exec("SELECT count(*) FROM results WHERE seq > "
-                           "(SELECT coalesce(min(seq), 0) FROM forwarded)") ||
-                   !q.next()) {
+        } else if (!q.prepare(QString("SELECT (SELECT count(*) FROM results WHERE seq > (SELECT "
+                                      "coalesce(min(seq), 0) FROM forwarded%1)), "
+                                      "(SELECT count(*) FROM forwarded)")
+                                  .arg(target.isEmpty() ? "" : " WHERE target = ?"))) {
             *error = q.lastError().text();
         } else {
-            backlog = q.value(0).toLongLong();
+            if (!target.isEmpty()) q.addBindValue(target);
+            ok = q.exec() && q.next();
+            if (ok) {
+                count.left = q.value(0).toLongLong();
+                count.shipping = !target.isEmpty() || q.value(1).toLongLong() > 0;
+            } else {
+                *error = q.lastError().text();
+            }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return backlog;
+    return ok;
+}
+
+qint64 ForwardBacklog(const QString& journalPath, QString* error) {
+    ForwardBacklogCount count;
+    return CountForwardBacklog(journalPath, {}, count, error) ? count.left : -1;
 }
 
 }  // namespace vexlon::records

@@ -75,8 +75,18 @@ class Forwarder {
     std::vector<SerialDuplicate> duplicates_;
 };
 
-// The records of the journal the forwarder has not shipped to target yet; -1 with the reason
-// on failure.
+// What a journal holds that no central database has yet: the records not shipped to target
+// (with target empty, to the one it is furthest behind on), and whether any central database
+// was ever set to take its records.
+struct ForwardBacklogCount {
+    qint64 left = 0;
+    bool shipping = false;
+};
+// False with the reason when the journal cannot tell.
+bool CountForwardBacklog(const QString& journalPath, const QString& target,
+                         ForwardBacklogCount& count, QString* error);
+// The records of the journal not shipped to the central database it is furthest behind on; -1
+// with the reason on failure.
 qint64 ForwardBacklog(const QString& journalPath, QString* error);
 
 // The key the journal keeps the shipped position under.

@@ -23,6 +23,7 @@
 #include <map>
 #include <set>
 
+#include "app/records_settings.h"
 #include "cli_fixture.h"
 #include "records/journal_store.h"
 #include "records/record_file_export.h"
@@ -152,6 +153,50 @@ TEST_F(Records, TheYieldCountsPartsAloneAmongTheOtherRecords) {
         EXPECT_EQ(y.out.substr(at, y.out.find('\n', at) - at).substr(14),
                   "  parts 3  good 3  failed 0  yield per attempt 100.00%")
             << y.out;
+    }
+}
+
+// The backlog is counted against a central database only when one is set: by --records-url,
+// by the window's records settings in the start folder, or by a run that shipped the journal.
+TEST_F(Records, TheBacklogSaysWhenNoCentralDatabaseIsSet) {
+    {
+        records::JournalStore store;
+        QString error;
+        ASSERT_TRUE(store.Open(Journal(), &error)) << error.toStdString();
+        std::vector<records::JournalEntry> entries(2);
+        for (records::JournalEntry& e : entries) {
+            e.record.station = "line-1";
+            e.record.command = "auto";
+            e.record.channel = 1;
+        }
+        ASSERT_TRUE(store.Write(entries, &error)) << error.toStdString();
+    }
+    const std::string waiting = "2 record(s) not yet shipped to the central database\n";
+    const std::string url = "postgresql://db.plant/production?user=line3";
+    struct Case {
+        const char* name;
+        QStringList extra;
+        std::string windowUrl;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"none set",
+         {},
+         "",
+         "no central database is set: the journal's 2 record(s) are kept in it alone (a run "
+         "with --records-url, or the window's Records Settings, sets one)\n"},
+        {"--records-url", {"--records-url", QString::fromStdString(url)}, "", waiting},
+        {"the window's settings", {}, url, waiting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(dir.path().toStdString()),
+                                         RecordsSettings{c.windowUrl, false, "", ""}, &error))
+            << error;
+        const CliRun r = Run(QStringList{"records", "--backlog"} + c.extra);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
     }
 }
 
