@@ -108,7 +108,7 @@ bool JournalStore::Open(const QString& path, QString* error, const FileAccess& a
         *error = Fail(path, "is a folder");
         return false;
     }
-    if (!MakeJournalFile(path, access, error) || !ShareJournal(path, access, error)) return false;
+    if (!MakeJournalFile(path, access, error)) return false;
     db_ = QSqlDatabase::addDatabase("QSQLITE", connection_);
     db_.setDatabaseName(path);
     db_.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(JournalBusyTimeoutMs()));

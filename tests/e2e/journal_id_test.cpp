@@ -62,7 +62,8 @@ class JournalIds : public ::testing::Test {
                                                     image.data(), 0, 0, 0x0FFF));
     }
     // One automatic run of the station in the folder; url empty: the journal alone.
-    CliRun Run(const QTemporaryDir& dir, const QString& station, const QString& url) {
+    CliRun Run(const QTemporaryDir& dir, const QString& station, const QString& url,
+               const QStringList& more = {}) {
         QStringList args = {"auto",
                             "--chip",
                             "LKS32MC088R8Tx",
@@ -73,25 +74,11 @@ class JournalIds : public ::testing::Test {
                             "--station",
                             station};
         if (!url.isEmpty()) args << "--records-url" << url;
-        return RunCli(args, dir.path());
+        return RunCli(args << more, dir.path());
     }
     // The same with the serial-number function on, each run from 0x100.
     CliRun RunNumbered(const QTemporaryDir& dir, const QString& station, const QString& url) {
-        QStringList args = {"auto",
-                            "--chip",
-                            "LKS32MC088R8Tx",
-                            "--file",
-                            "image.hex",
-                            "--serial-table",
-                            QString::fromStdString(sim.TablePath()),
-                            "--sn-start",
-                            "0x100",
-                            "--sn-advance",
-                            "on",
-                            "--station",
-                            station};
-        if (!url.isEmpty()) args << "--records-url" << url;
-        return RunCli(args, dir.path());
+        return Run(dir, station, url, {"--sn-start", "0x100", "--sn-advance", "on"});
     }
     static QString Journal(const QTemporaryDir& dir) {
         return dir.filePath(records::kJournalFileName);
