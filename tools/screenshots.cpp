@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "channel/station.h"
 #include "gui/demo_units.h"
 #include "gui/gui_dialogs.h"
 #include "gui/main_window.h"
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     ScriptDialogs dialogs;
     dialogs.file = WriteObjectFile(dir);
     dialogs.part = "LKS32MC088C8Tx";
-    auto host = MakeHost(platform.For(random, dialogs));
+    // The station: the host with its records and hold, as the program starts it.
+    auto host = MakeStation(platform.For(random, dialogs));
     dialogs.SetHost(host.get());
     ConnectPorts(platform.ports, *host);
     gui::MainWindow window(*host, {});
