@@ -404,8 +404,8 @@ Output:
   the end of its last channel), the totals, the reason a run stopped early (error), the units
   that answered and the ports that did not (unitsFound, unansweredPorts), the conditions of
   the exit codes below (failed, held, recordsNotKept, reportNotWritten), and with
-  --records-url whether another station had already programmed a serial number of the run's
-  job into a good part (duplicateSerials).
+  --records-url whether another station had already downloaded a serial-number start value
+  of the job that this run downloaded (duplicateSerials).
   A command line that cannot be used is told on standard error and exits 2 touching nothing
   (no log, no JSON); parts, ports, release, records, yield, --help and --version write no
   run log. Every other exit writes the run log, as the window does when it closes: in the

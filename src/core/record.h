@@ -43,14 +43,34 @@ struct Record {
     std::string hostVersion;  // of the program that made the record
     RecordJob job;
     RecordRun run;
+    // The serial-number block of the configuration this program last downloaded to the channel's
+    // unit, and when. The unit numbers its parts from it by itself; the host never learns the
+    // number a part got. downloadedMs is 0 when this program has not downloaded to the unit, and
+    // the block is then not known.
     bool serialOn = false;
     std::uint32_t serialStart = 0;
     std::uint16_t serialIncrement = 0;
+    bool serialBigEndian = false;
+    std::int64_t downloadedMs = 0;
+    // The host's own counter when the operation began: the start value its next download would
+    // carry. Not a part's number.
+    bool hostCounterOn = false;
+    std::uint32_t hostCounter = 0;
     RecordResult result = RecordResult::Good;
     int status = -1;  // the unit's status code, -1 when the operation ended without one
     std::string message;
     bool offline = false;  // told by the unit's own run report
     bool held = false;     // this failure put its channel on hold
+};
+
+// What a download put into a unit: the job and the serial-number block of its configuration.
+struct UnitDownload {
+    RecordJob job;
+    bool serialOn = false;
+    std::uint32_t serialStart = 0;
+    std::uint16_t serialIncrement = 0;
+    bool serialBigEndian = false;
+    std::int64_t atMs = 0;  // when the download ended good; 0: none known
 };
 
 class RecordSink {
@@ -59,6 +79,12 @@ class RecordSink {
     virtual void Put(const Record& record) = 0;
     // The serial number the next part of the job gets, after the host advanced it.
     virtual void SerialAdvanced(const RecordJob& job, std::uint32_t next) = 0;
+    // What the station last downloaded to the unit on the port, as far as the sink keeps it
+    // (a unit keeps its configuration when this program ends); atMs 0 when none is known.
+    virtual UnitDownload LastDownload(const std::string& port) {
+        (void)port;
+        return {};
+    }
     // The operator released a held channel: the failures before count no more.
     virtual void Released(const std::string& station, int channel, std::int64_t atMs) {
         (void)station;

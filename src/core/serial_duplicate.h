@@ -1,5 +1,6 @@
-// A serial number this station programmed into a good part that another station had already
-// recorded as programmed into a good part of the same job, as the central database tells.
+// A serial-number start value of a job that this station downloaded to its units and another
+// station had downloaded to its units too, as the central database tells. The units number
+// their parts from it: the parts of both may carry the same numbers.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,10 @@
 namespace vexlon {
 
 struct SerialDuplicate {
-    std::uint32_t serial = 0;
+    std::uint32_t serial = 0;  // the start value
     std::string part;
-    int channel = 0;  // this station's
     std::string otherStation;
-    std::string otherEndedUtc;  // when the other station's part ended, ISO 8601 UTC
+    std::string otherEndedUtc;  // when the other station's first such download ended, ISO 8601
 };
 
 }  // namespace vexlon

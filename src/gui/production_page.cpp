@@ -198,6 +198,7 @@ void ProductionPage::Flush() {
 }
 
 void ProductionPage::Render() {
+    recent_->SetDecimal(host_.form.ChkBoxSNDP.checked);
     const ProductionTally& t = Shown();
     std::int64_t top = 1;
     for (int c = 1; c <= kMaxChannels; ++c) {

@@ -11,14 +11,15 @@ ResultRow ResultRow::From(const Record& r) {
     return {r.endedMs,
             r.channel,
             QString::fromStdString(r.device),
-            r.serialOn,
+            r.serialOn && r.downloadedMs != 0,
             static_cast<qint64>(r.serialStart),
             QString::fromUtf8(RecordResultName(r.result)),
             QString::fromStdString(r.message)};
 }
 
 ResultRow ResultRow::From(const records::StoredRecord& r) {
-    return {r.endedMs, r.channel, r.device, r.serialOn, r.serialStart, r.result, r.message};
+    return {r.endedMs,     r.channel, r.device, r.serialOn && r.downloadedMs != 0,
+            r.serialStart, r.result,  r.message};
 }
 
 void RecentResultsModel::Prepend(const std::vector<ResultRow>& rows) {
@@ -33,6 +34,13 @@ void RecentResultsModel::Prepend(const std::vector<ResultRow>& rows) {
         rows_.resize(kLimit);
         endRemoveRows();
     }
+}
+
+void RecentResultsModel::SetDecimal(bool decimal) {
+    if (decimal == decimal_) return;
+    decimal_ = decimal;
+    if (!rows_.empty())
+        emit dataChanged(index(0, Serial), index(rowCount() - 1, Serial), {Qt::DisplayRole});
 }
 
 void RecentResultsModel::Clear() {
@@ -62,8 +70,9 @@ QVariant RecentResultsModel::data(const QModelIndex& index, int role) const {
         case Device:
             return r.device;
         case Serial:
-            return r.serialOn ? QString("%1").arg(r.serial, 8, 16, QChar('0')).toUpper()
-                              : QString();
+            if (!r.serialKnown) return QString();
+            return decimal_ ? QString::number(r.serial)
+                            : QString("%1").arg(r.serial, 8, 16, QChar('0')).toUpper();
         case Result:
             return r.result;
         case Message:
@@ -74,9 +83,15 @@ QVariant RecentResultsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RecentResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && section == Serial)
+        return QString(
+            "The serial-number start value of the configuration last downloaded to "
+            "the unit; the unit numbers its parts from it");
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-    static const char* const kTitles[kColumns] = {"Time",          "Channel", "Device",
-                                                  "Serial number", "Result",  "Message"};
+    // The unit numbers its parts from the start value it was given; the host never learns a
+    // part's own number, so the column says what it knows.
+    static const char* const kTitles[kColumns] = {"Time",         "Channel", "Device",
+                                                  "Serial start", "Result",  "Message"};
     return section >= 0 && section < kColumns ? QString(kTitles[section]) : QVariant();
 }
 

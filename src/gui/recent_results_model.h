@@ -15,7 +15,9 @@ struct ResultRow {
     qint64 endedMs = 0;
     int channel = 0;
     QString device;
-    bool serialOn = false;
+    // The serial-number start of the configuration last downloaded to the unit; not known when
+    // this program had not downloaded to it or the function was off.
+    bool serialKnown = false;
     qint64 serial = 0;
     QString result;
     QString message;
@@ -35,6 +37,8 @@ class RecentResultsModel : public QAbstractTableModel {
     // Puts the rows (oldest first) on top of the table.
     void Prepend(const std::vector<ResultRow>& rows);
     void Clear();
+    // Serial values in decimal (the serial-number decimal display setting) or hexadecimal.
+    void SetDecimal(bool decimal);
     const ResultRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -43,6 +47,7 @@ class RecentResultsModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
+    bool decimal_ = false;
     std::deque<ResultRow> rows_;  // newest first
 };
 

@@ -17,9 +17,10 @@ struct OpenOperation {
     bool open = false;
     std::int64_t startedMs = 0;
     std::string command;
-    bool serialOn = false;
-    std::uint32_t serialStart = 0;
-    std::uint16_t serialIncrement = 0;
+    bool hostCounterOn = false;
+    std::uint32_t hostCounter = 0;
+    // A download's content, the unit's once the download ends good.
+    UnitDownload sending;
     std::int64_t offlineStartedMs = 0;  // the unit's last start report of an off-line part
 };
 
@@ -40,11 +41,16 @@ struct RecordKeeper {
     RecordJob job;                               // of the current run
     std::map<std::string, std::string> devices;  // port name to device name, at the run start
     std::array<OpenOperation, kMaxChannels> channels{};
+    // Per channel, what this program last downloaded to its unit.
+    std::array<UnitDownload, kMaxChannels> downloaded{};
 
     // Records are made when something keeps or watches them.
     bool Active() const { return sink != nullptr || watched; }
 
     OpenOperation& Of(int channel) { return channels[static_cast<std::size_t>(channel - 1)]; }
+    UnitDownload& DownloadOf(int channel) {
+        return downloaded[static_cast<std::size_t>(channel - 1)];
+    }
 };
 
 }  // namespace vexlon

@@ -28,7 +28,7 @@ void TakeFlags(Host& host) {
     ProgSettings& s = host.settings;
     SelectedChip& chip = host.chip;
 
-    s.snFlags = WithBit(0x40, 0x20, f.SNOrderChk.checked);
+    s.snFlags = WithBit(0x40, kSnFlagBigEndian, f.SNOrderChk.checked);
 
     if (f.RadioGpVolt.itemIndex == 1)
         s.supplyFlags = WithBit(s.supplyFlags, 0x01, true);

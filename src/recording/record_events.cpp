@@ -60,6 +60,32 @@ void StartRun(Host& host, const std::string& command) {
         k.devices[d.portName] = d.deviceName;
 }
 
+bool IsDownload(const OpenOperation& op) {
+    return op.command == CommandOf(CommandId::Download).word;
+}
+
+void PutBlock(Record& r, const UnitDownload& unit, std::int64_t atMs) {
+    r.serialOn = unit.serialOn;
+    r.serialStart = unit.serialStart;
+    r.serialIncrement = unit.serialIncrement;
+    r.serialBigEndian = unit.serialBigEndian;
+    r.downloadedMs = atMs;
+}
+
+// What a download starting now sends: the job of the run and the serial-number block of the
+// configuration, from the settings the run's snapshot took.
+UnitDownload Sending(Host& host) {
+    UnitDownload d;
+    d.job = host.records.job;
+    d.serialOn = SerialOn(host);
+    if (d.serialOn) {
+        d.serialStart = host.sn.snStart;
+        d.serialIncrement = host.sn.snIncrement;
+        d.serialBigEndian = (host.settings.snFlags & kSnFlagBigEndian) != 0;
+    }
+    return d;
+}
+
 // To the sink, then to the slots after the records' own.
 void Hand(Host& host, const Record& record) {
     if (RecordKeeper& k = host.records; k.sink) k.sink->Put(record);
@@ -82,6 +108,8 @@ Record Base(Host& host, int ch, std::int64_t startedMs) {
     r.job = k.job;
     r.run = k.run;
     r.command = k.run.command;
+    const UnitDownload& unit = k.DownloadOf(ch);
+    if (unit.atMs != 0) PutBlock(r, unit, unit.atMs);
     return r;
 }
 
@@ -94,9 +122,17 @@ void Emit(Host& host, int ch, RecordResult result, int status, const std::string
     if (k.runOpen > 0) --k.runOpen;
     Record r = Base(host, ch, op.startedMs);
     r.command = op.command;
-    r.serialOn = op.serialOn;
-    r.serialStart = op.serialStart;
-    r.serialIncrement = op.serialIncrement;
+    r.hostCounterOn = op.hostCounterOn;
+    r.hostCounter = op.hostCounter;
+    // A download that ended good is the unit's configuration from now on; its own record tells
+    // the block it carried, whatever its end.
+    if (IsDownload(op)) {
+        if (result == RecordResult::Good) {
+            k.DownloadOf(ch) = op.sending;
+            k.DownloadOf(ch).atMs = r.endedMs;
+        }
+        PutBlock(r, op.sending, r.endedMs);
+    }
     r.result = result;
     r.status = status;
     r.message = message;
@@ -162,11 +198,9 @@ void OperationBegin(Host& host, int ch) {
     op.open = true;
     op.startedMs = host.clock().UtcMilliseconds();
     op.command = k.run.command;
-    op.serialOn = SerialOn(host);
-    if (op.serialOn) {
-        op.serialStart = host.sn.snStart;
-        op.serialIncrement = host.sn.snIncrement;
-    }
+    op.hostCounterOn = SerialOn(host);
+    if (op.hostCounterOn) op.hostCounter = host.sn.snStart;
+    if (IsDownload(op)) op.sending = Sending(host);
 }
 
 RecordResult ResultOf(Outcome outcome) {
@@ -204,6 +238,9 @@ void RunReport(Host& host, const ChannelEvent& e) {
     const std::int64_t now = host.clock().UtcMilliseconds();
     Record r = Base(host, ch, op.offlineStartedMs != 0 ? op.offlineStartedMs : now);
     op.offlineStartedMs = 0;
+    // The unit runs what was downloaded into it, not what the host has loaded since; without a
+    // download by this program the job is not known.
+    r.job = k.DownloadOf(ch).atMs != 0 ? k.DownloadOf(ch).job : RecordJob{};
     r.command = CommandOf(CommandId::Offline).word;
     r.offline = true;
     r.result = e.outcome == Outcome::Ok ? RecordResult::Good : RecordResult::Failed;
@@ -227,6 +264,11 @@ void RecordChannelEvent(Host& host, const ChannelEvent& e) {
         case EventKind::UnitFound:
             host.records.unitModel[static_cast<std::size_t>(e.channel - 1)] =
                 std::string(e.message);
+            // A search may number the units anew: what a channel's unit holds is found by its
+            // port.
+            host.records.DownloadOf(e.channel) =
+                host.records.sink ? host.records.sink->LastDownload(host.ch[e.channel].PortName)
+                                  : UnitDownload{};
             break;
         case EventKind::OperationStarted:
             OperationBegin(host, e.channel);

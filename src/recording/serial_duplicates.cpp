@@ -11,14 +11,14 @@ void ReportSerialDuplicates(Host& host, const std::vector<SerialDuplicate>& foun
     for (const SerialDuplicate& d : found) {
         const std::string serial = decimal ? Format("%u", d.serial) : Hex8(d.serial);
         host.log.AddInfoLine(Format(
-            "Serial number %s (%s, channel %d) was already programmed into a good part of this "
-            "job by station %s at %s.",
-            serial.c_str(), d.part.c_str(), d.channel, d.otherStation.c_str(),
-            d.otherEndedUtc.c_str()));
+            "Serial-number start value %s of this job (%s) was also "
+            "downloaded to units at station %s at %s.",
+            serial.c_str(), d.part.c_str(), d.otherStation.c_str(), d.otherEndedUtc.c_str()));
     }
     host.dialogs().MessageBox(
-        Format("%zu serial number(s) programmed here had already been programmed into good parts "
-               "of the same job by another station. The information log names them.",
+        Format("%zu serial-number start value(s) downloaded here had already been downloaded to "
+               "units at another station for the same job: their parts may carry the same serial "
+               "numbers. The information log names them.",
                found.size()),
         BoxIcon::Warning, BoxButtons::Ok);
 }

@@ -1,5 +1,5 @@
-// Serial numbers programmed twice across stations are told to the operator, never passed over:
-// a line each in the information log and one box.
+// Serial-number start values downloaded at two stations are told to the operator, never passed
+// over: a line each in the information log and one box.
 #pragma once
 
 #include <vector>

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "host/command_table.h"
 namespace vexlon::records {
 
 namespace {
@@ -129,11 +130,12 @@ namespace {
 const QString kResultColumns =
     "station, station_seq, project, started_ms, ended_ms, command, channel, port, device, "
     "unit_model, serial_on, serial_start, serial_increment, result, status, message, offline, "
-    "held, host_version, journal_id, run_id, job_id";
-const QStringList kResultTypes = {"text", "bigint", "text",   "bigint", "bigint", "text",
-                                  "int",  "text",   "text",   "text",   "int",    "bigint",
-                                  "int",  "text",   "int",    "text",   "int",    "int",
-                                  "text", "text",   "bigint", "bigint"};
+    "held, host_version, journal_id, serial_big_endian, downloaded_ms, host_counter, run_id, "
+    "job_id";
+const QStringList kResultTypes = {"text",   "bigint", "text",   "bigint", "bigint", "text", "int",
+                                  "text",   "text",   "text",   "int",    "bigint", "int",  "text",
+                                  "int",    "text",   "int",    "int",    "text",   "text", "int",
+                                  "bigint", "bigint", "bigint", "bigint"};
 
 constexpr int kJournalIdColumn = 19;
 
@@ -142,7 +144,8 @@ QString SameContent() {
     static const QString kSame = [] {
         QStringList same;
         for (const QString& c : kResultColumns.split(", "))
-            if (c != "station_seq" && c != "journal_id") same << "c." + c + " = t." + c;
+            if (c != "station_seq" && c != "journal_id")
+                same << "c." + c + " IS NOT DISTINCT FROM t." + c;
         return same.join(" AND ");
     }();
     return kSame;
@@ -214,16 +217,21 @@ bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
         // would read every record centrally for every batch.
         "WITH n AS (SELECT * FROM results WHERE seq = ANY(?::bigint[]) UNION "
         "SELECT * FROM results WHERE journal_id = ? AND station_seq = ANY(?::bigint[])) "
-        "SELECT n.serial_start, n.channel, o.station, o.ended_ms, j.part FROM n "
+        // Units number their parts from a download's start value, and the host never learns
+        // more: a start value of the job that another station also downloaded is told once per
+        // start value and station, with the other's first such download, however many units
+        // on either side had it.
+        "SELECT n.serial_start, o.station, min(o.ended_ms), min(j.part) FROM n "
         "JOIN results o ON o.job_id = n.job_id AND o.serial_start = n.serial_start "
-        "AND o.serial_on = 1 AND o.result = 'ok' "
+        "AND o.serial_on = 1 AND o.result = 'ok' AND o.command = n.command "
         // Another journal is another station's; rows from before journal ids tell by name.
         "AND NOT coalesce(o.journal_id = n.journal_id, o.station = n.station) "
         "JOIN jobs j ON j.id = n.job_id WHERE n.serial_on = 1 AND n.result = 'ok' "
-        "ORDER BY n.seq, o.seq");
+        "AND n.command = ? GROUP BY n.serial_start, o.station ORDER BY min(n.seq), 2");
     q.addBindValue(array(inserted));
     q.addBindValue(journal);
     q.addBindValue(array(resent));
+    q.addBindValue(QString::fromUtf8(CommandOf(CommandId::Download).word));
     if (!q.exec()) {
         *error = q.lastError().text();
         return false;
@@ -231,13 +239,12 @@ bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
     while (q.next()) {
         SerialDuplicate d;
         d.serial = static_cast<std::uint32_t>(q.value(0).toLongLong());
-        d.channel = q.value(1).toInt();
-        d.otherStation = q.value(2).toString().toStdString();
-        d.otherEndedUtc = QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong())
+        d.otherStation = q.value(1).toString().toStdString();
+        d.otherEndedUtc = QDateTime::fromMSecsSinceEpoch(q.value(2).toLongLong())
                               .toUTC()
                               .toString(Qt::ISODate)
                               .toStdString();
-        d.part = q.value(4).toString().toStdString();
+        d.part = q.value(3).toString().toStdString();
         found.push_back(std::move(d));
     }
     return true;

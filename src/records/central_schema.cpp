@@ -49,6 +49,15 @@ const QStringList& TableStatements() {
         "(journal_id, station_seq)",
         "CREATE UNIQUE INDEX IF NOT EXISTS results_station_key ON results (station, station_seq) "
         "WHERE journal_id IS NULL",
+        // Version 2: the serial columns tell the block last downloaded to the unit (with its
+        // byte order and when, NULL: not known); the host's counter has its own column. Rows
+        // from before had the counter in the block's columns.
+        "ALTER TABLE results ADD COLUMN IF NOT EXISTS serial_big_endian INTEGER NOT NULL "
+        "DEFAULT 0",
+        "ALTER TABLE results ADD COLUMN IF NOT EXISTS downloaded_ms BIGINT",
+        "ALTER TABLE results ADD COLUMN IF NOT EXISTS host_counter BIGINT",
+        "UPDATE results SET host_counter = serial_start WHERE serial_on = 1 AND "
+        "host_counter IS NULL AND downloaded_ms IS NULL",
         "CREATE TABLE IF NOT EXISTS central_schema (version INTEGER NOT NULL)",
         "DELETE FROM central_schema",
         QString("INSERT INTO central_schema VALUES (%1)").arg(kCentralSchemaVersion),

@@ -55,6 +55,11 @@ QStringList PartFlagMigration() {
     };
 }
 
+// The command table's word, never outside input.
+QString DownloadWord() {
+    return QString::fromUtf8(CommandOf(CommandId::Download).word);
+}
+
 // Migration n brings a file from version n - 1 to n. Only ever append.
 const std::vector<QStringList>& Migrations() {
     static const std::vector<QStringList> kMigrations = {
@@ -142,6 +147,35 @@ const std::vector<QStringList>& Migrations() {
             "ALTER TABLE results ADD COLUMN host_version TEXT NOT NULL DEFAULT ''",
         },
         PartFlagMigration(),
+        {
+            // A record's serial-number block is the one last downloaded to its unit, with its
+            // byte order and when it was downloaded (NULL: not known); the host's own counter is
+            // a field of its own (NULL: not running). Before, the block's columns held the
+            // host's counter at the run's start: it moves to its own column, and those rows tell
+            // no downloaded block.
+            "ALTER TABLE results ADD COLUMN serial_big_endian INTEGER NOT NULL DEFAULT 0",
+            "ALTER TABLE results ADD COLUMN downloaded_ms INTEGER",
+            "ALTER TABLE results ADD COLUMN host_counter INTEGER",
+            "UPDATE results SET host_counter = serial_start WHERE serial_on = 1",
+            // What each unit holds: its last good download, by port, kept with the record that
+            // tells it. A download's record always told the block it sent, so the units'
+            // downloads from before are known too (their byte order is not).
+            "CREATE TABLE unit_downloads (port TEXT PRIMARY KEY, job_id INTEGER NOT NULL, "
+            "project TEXT NOT NULL, serial_on INTEGER NOT NULL, serial_start INTEGER NOT NULL, "
+            "serial_increment INTEGER NOT NULL, serial_big_endian INTEGER NOT NULL, "
+            "downloaded_ms INTEGER NOT NULL) WITHOUT ROWID",
+            QString("INSERT INTO unit_downloads SELECT port, job_id, project, serial_on, "
+                    "serial_start, serial_increment, 0, ended_ms FROM results WHERE seq IN "
+                    "(SELECT max(seq) FROM results WHERE command = '%1' AND result = 'ok' "
+                    "GROUP BY port)")
+                .arg(DownloadWord()),
+            QString("CREATE TRIGGER unit_downloaded AFTER INSERT ON results "
+                    "WHEN NEW.command = '%1' AND NEW.result = 'ok' BEGIN "
+                    "INSERT OR REPLACE INTO unit_downloads VALUES (NEW.port, NEW.job_id, "
+                    "NEW.project, NEW.serial_on, NEW.serial_start, NEW.serial_increment, "
+                    "NEW.serial_big_endian, coalesce(NEW.downloaded_ms, NEW.ended_ms)); END")
+                .arg(DownloadWord()),
+        },
     };
     return kMigrations;
 }

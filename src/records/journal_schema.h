@@ -7,7 +7,7 @@
 
 namespace vexlon::records {
 
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 // The oldest schema the queries read as it stands (the columns they read are all there).
 inline constexpr int kOldestReadableVersion = 1;
 

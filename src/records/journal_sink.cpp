@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/command_table.h"
 namespace vexlon::records {
 
 namespace {
@@ -72,9 +73,25 @@ void JournalSink::Push(JournalEntry entry) {
 }
 
 void JournalSink::Put(const Record& record) {
+    if (record.command == CommandOf(CommandId::Download).word &&
+        record.result == RecordResult::Good) {
+        std::lock_guard lock(mutex_);
+        downloads_[record.port] = {record.job,
+                                   record.serialOn,
+                                   record.serialStart,
+                                   record.serialIncrement,
+                                   record.serialBigEndian,
+                                   record.downloadedMs};
+    }
     JournalEntry e;
     e.record = record;
     Push(std::move(e));
+}
+
+UnitDownload JournalSink::LastDownload(const std::string& port) {
+    std::lock_guard lock(mutex_);
+    const auto found = downloads_.find(port);
+    return found != downloads_.end() ? found->second : UnitDownload{};
 }
 
 void JournalSink::SerialAdvanced(const RecordJob& job, std::uint32_t next) {
@@ -166,6 +183,16 @@ void JournalSink::Loop(const QString& path, const FileAccess& access,
         std::lock_guard lock(mutex_);
         failing_ = true;
         writeError_ = error;
+    }
+    {
+        // Read before the open is told, so a device search right after finds what its units
+        // hold. A journal that cannot tell it leaves the downloads unknown, no worse.
+        std::map<std::string, UnitDownload> downloads;
+        QString why;
+        if (store.UnitDownloads(downloads, &why)) {
+            std::lock_guard lock(mutex_);
+            downloads_ = std::move(downloads);
+        }
     }
     opened->set_value(QString());
     std::vector<JournalEntry> batch;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -52,6 +53,8 @@ class JournalSink : public RecordSink {
     void Put(const Record& record) override;
     void SerialAdvanced(const RecordJob& job, std::uint32_t next) override;
     void Released(const std::string& station, int channel, std::int64_t atMs) override;
+    // From the journal as it was at the start, and the good downloads put since.
+    UnitDownload LastDownload(const std::string& port) override;
     // Writes what is queued and stops the thread. A journal another program holds is waited
     // for up to kCloseWait (told to notice first); what is still not written then, or cannot be
     // written for any other reason, is counted as not kept.
@@ -82,6 +85,7 @@ class JournalSink : public RecordSink {
     const std::size_t capacity_;
     const RetrySchedule retry_;
     mutable std::mutex mutex_;
+    std::map<std::string, UnitDownload> downloads_;  // by port; guarded by mutex_
     std::condition_variable wake_;
     std::deque<JournalEntry> queue_;
     bool stopping_ = false;

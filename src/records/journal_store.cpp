@@ -199,6 +199,35 @@ std::optional<qint64> JournalStore::RunId(const Record& r, QString* error) {
     return runs_[key];
 }
 
+bool JournalStore::UnitDownloads(std::map<std::string, UnitDownload>& out, QString* error) {
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec("SELECT u.port, j.part, u.project, j.image_sha256, j.data_sha256, "
+                "j.settings_digest, j.crc, j.acc, u.serial_on, u.serial_start, "
+                "u.serial_increment, u.serial_big_endian, u.downloaded_ms "
+                "FROM unit_downloads u JOIN jobs j ON j.id = u.job_id")) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        UnitDownload d;
+        d.job.partName = q.value(1).toString().toStdString();
+        d.job.projectFile = q.value(2).toString().toStdString();
+        d.job.imageSha256 = q.value(3).toString().toStdString();
+        d.job.dataSha256 = q.value(4).toString().toStdString();
+        d.job.settingsDigest = q.value(5).toString().toStdString();
+        d.job.crcChecksum = static_cast<std::uint16_t>(q.value(6).toInt());
+        d.job.accChecksum = static_cast<std::uint16_t>(q.value(7).toInt());
+        d.serialOn = q.value(8).toInt() != 0;
+        d.serialStart = static_cast<std::uint32_t>(q.value(9).toLongLong());
+        d.serialIncrement = static_cast<std::uint16_t>(q.value(10).toInt());
+        d.serialBigEndian = q.value(11).toInt() != 0;
+        d.atMs = q.value(12).toLongLong();
+        out[q.value(0).toString().toStdString()] = std::move(d);
+    }
+    return true;
+}
+
 bool JournalStore::PutResult(const Record& r, QString* error) {
     const auto job = JobId(r.job, error);
     const auto run = job ? RunId(r, error) : std::nullopt;
@@ -207,8 +236,9 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
     q.prepare(
         "INSERT INTO results (station, run_id, job_id, project, started_ms, ended_ms, command, "
         "channel, port, device, unit_model, serial_on, serial_start, serial_increment, result, "
-        "status, message, offline, held, host_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "status, message, offline, held, host_version, serial_big_endian, downloaded_ms, "
+        "host_counter) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?)");
     const QVariant values[] = {Text(r.station),
                                *run,
                                *job,
@@ -228,7 +258,12 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
                                Text(r.message),
                                r.offline ? 1 : 0,
                                r.held ? 1 : 0,
-                               Text(r.hostVersion)};
+                               Text(r.hostVersion),
+                               r.serialBigEndian ? 1 : 0,
+                               r.downloadedMs != 0 ? QVariant(qint64{r.downloadedMs})
+                                                   : QVariant(QMetaType::fromType<qint64>()),
+                               r.hostCounterOn ? QVariant(qint64{r.hostCounter})
+                                               : QVariant(QMetaType::fromType<qint64>())};
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (q.exec()) {

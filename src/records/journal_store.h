@@ -55,6 +55,8 @@ class JournalStore {
     qint64 LastSeq() const { return lastSeq_; }
     // The next serial number the journal holds for the job, if any.
     std::optional<std::uint32_t> NextSerial(const RecordJob& job, QString* error);
+    // What was last downloaded, good, to the unit on each port, by port.
+    bool UnitDownloads(std::map<std::string, UnitDownload>& out, QString* error);
     // The station's channel's failed parts in a row since its last good part or release,
     // counting back at most limit parts; nullopt (error set) when the journal cannot be read.
     std::optional<int> FailuresInRow(const std::string& station, int channel, int limit,

@@ -35,7 +35,10 @@ const char* const kColumns[] = {"seq",
                                 "status",
                                 "message",
                                 "offline",
-                                "held"};
+                                "held",
+                                "serial_big_endian",
+                                "serial_downloaded",
+                                "host_counter"};
 
 // A spreadsheet would run a cell that begins like a formula; a unit's message or a station's
 // name is text from outside, so such a cell is kept as text by a leading apostrophe.
@@ -52,6 +55,10 @@ QString Csv(const QString& text) {
     QString quoted = field;
     quoted.replace('"', "\"\"");
     return '"' + quoted + '"';
+}
+
+bool BlockKnown(const StoredRecord& r) {
+    return r.serialOn && r.downloadedMs != 0;
 }
 
 QString Hex4(int value) {
@@ -78,10 +85,15 @@ QJsonObject Json(const StoredRecord& r) {
     o["settings_digest"] = r.settingsDigest;
     o["crc"] = Hex4(r.crc);
     o["acc"] = Hex4(r.acc);
-    if (r.serialOn) {
+    // The block of the configuration last downloaded to the unit, when that is known; the
+    // host's counter is not a part's number and has a key of its own.
+    if (BlockKnown(r)) {
         o["serial_start"] = r.serialStart;
         o["serial_increment"] = r.serialIncrement;
+        o["serial_big_endian"] = r.serialBigEndian;
     }
+    if (r.downloadedMs != 0) o["serial_downloaded"] = UtcText(r.downloadedMs);
+    if (r.hostCounter >= 0) o["host_counter"] = r.hostCounter;
     o["result"] = r.result;
     if (r.status >= 0) o["status"] = r.status;
     o["message"] = r.message;
@@ -136,13 +148,16 @@ void RecordWriter::Write(const StoredRecord& r) {
                                 r.settingsDigest,
                                 Hex4(r.crc),
                                 Hex4(r.acc),
-                                r.serialOn ? QString::number(r.serialStart) : QString(),
-                                r.serialOn ? QString::number(r.serialIncrement) : QString(),
+                                BlockKnown(r) ? QString::number(r.serialStart) : QString(),
+                                BlockKnown(r) ? QString::number(r.serialIncrement) : QString(),
                                 r.result,
                                 r.status >= 0 ? QString::number(r.status) : QString(),
                                 Csv(r.message),
                                 r.offline ? "1" : "0",
-                                r.held ? "1" : "0"};
+                                r.held ? "1" : "0",
+                                BlockKnown(r) ? (r.serialBigEndian ? "1" : "0") : QString(),
+                                r.downloadedMs != 0 ? UtcText(r.downloadedMs) : QString(),
+                                r.hostCounter >= 0 ? QString::number(r.hostCounter) : QString()};
     Put(out_, fields.join(',') + "\r\n");
     first_ = false;
 }

@@ -41,16 +41,21 @@ QString Where(const RecordFilter& f, QVariantList& values, bool partsOnly = fals
 }
 
 // Every column of a record with its job's, in the order ReadRecord takes them. A journal of
-// an older schema, read as it stands, has no host version yet.
+// an older schema, read as it stands, has no host version yet, and its serial columns hold the
+// host's counter: no downloaded block.
 QString RecordSelect(const QSqlDatabase& db) {
-    const bool versioned = db.record("results").contains("host_version");
+    const QSqlRecord results = db.record("results");
+    const bool versioned = results.contains("host_version");
+    const bool downloads = results.contains("downloaded_ms");
     return QString(
                "SELECT r.seq, r.station, r.run_id, r.job_id, r.project, r.started_ms, r.ended_ms, "
                "r.command, r.channel, r.port, r.device, r.unit_model, r.serial_on, "
                "r.serial_start, r.serial_increment, r.result, r.status, r.message, r.offline, "
                "r.held, j.part, j.image_sha256, j.data_sha256, j.settings_digest, j.crc, j.acc, "
-               "%1 FROM results r JOIN jobs j ON j.id = r.job_id")
-        .arg(versioned ? "r.host_version" : "''");
+               "%1, %2 FROM results r JOIN jobs j ON j.id = r.job_id")
+        .arg(versioned ? "r.host_version" : "''")
+        .arg(downloads ? "r.serial_big_endian, r.downloaded_ms, r.host_counter"
+                       : "0, NULL, CASE WHEN r.serial_on = 1 THEN r.serial_start END");
 }
 
 void ReadRecord(const QSqlQuery& q, StoredRecord& s) {
@@ -82,6 +87,10 @@ void ReadRecord(const QSqlQuery& q, StoredRecord& s) {
     s.crc = q.value(i++).toInt();
     s.acc = q.value(i++).toInt();
     s.hostVersion = q.value(i++).toString();
+    s.serialBigEndian = q.value(i++).toInt() != 0;
+    s.downloadedMs = q.value(i++).toLongLong();
+    const QVariant counter = q.value(i++);
+    s.hostCounter = counter.isNull() ? -1 : counter.toLongLong();
 }
 
 // A query that ran out of rows, or stopped on an error that then is the answer.

@@ -36,9 +36,14 @@ struct StoredRecord {
     QString port;
     QString device;
     QString unitModel;  // the whole identification text the unit reported
+    // The serial-number block last downloaded to the unit, when downloadedMs is not 0.
     bool serialOn = false;
     qint64 serialStart = 0;
     int serialIncrement = 0;
+    bool serialBigEndian = false;
+    qint64 downloadedMs = 0;
+    // The host's own counter at the operation's start; -1 when it was not running.
+    qint64 hostCounter = -1;
     QString result;
     int status = -1;
     QString message;

@@ -7,6 +7,9 @@
 
 namespace vexlon {
 
+// The bit of snFlags that has the units write the serial number big-endian.
+inline constexpr std::uint8_t kSnFlagBigEndian = 0x20;
+
 struct ProgSettings {
     std::uint8_t snFlags = 0;
     std::uint8_t supplyFlags = 0;

@@ -197,8 +197,12 @@ TEST(JournalHold, AJournalFromBeforeHoldingOpensAndMoves) {
         QSqlQuery q(store.Db());
         // Back to version 3: what the later versions added goes again.
         for (const char* sql :
-             {"DROP TABLE journal_identity", "ALTER TABLE results DROP COLUMN host_version",
-              "DROP TRIGGER results_counted", "DROP TABLE job_counts", "DROP INDEX results_by_job",
+             {"DROP TRIGGER unit_downloaded", "DROP TABLE unit_downloads",
+              "ALTER TABLE results DROP COLUMN serial_big_endian",
+              "ALTER TABLE results DROP COLUMN downloaded_ms",
+              "ALTER TABLE results DROP COLUMN host_counter", "DROP TABLE journal_identity",
+              "ALTER TABLE results DROP COLUMN host_version", "DROP TRIGGER results_counted",
+              "DROP TABLE job_counts", "DROP INDEX results_by_job",
               "ALTER TABLE results DROP COLUMN held", "DROP TABLE releases",
               "UPDATE schema_version SET version = 3"})
             ASSERT_TRUE(q.exec(sql)) << sql;

@@ -2,7 +2,7 @@
 // test starts: it lets go of the journal between its rounds, so the journal's write-ahead log is
 // checkpointed and starts over while records keep coming; the shipped position it saves only
 // moves forward; and a batch whose commit answer is lost, or that is cut in the middle, ends
-// in the central database once, with its duplicate serial numbers told once.
+// in the central database once, with its duplicate serial-number start values told once.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -63,6 +63,14 @@ Record Part(const std::string& station, std::uint32_t serial) {
     r.serialOn = true;
     r.serialStart = serial;
     r.serialIncrement = 1;
+    return r;
+}
+
+// A good download of one job's serial-number block, from the start value given.
+Record Downloaded(const std::string& station, std::uint32_t serial) {
+    Record r = Part(station, serial);
+    r.command = r.run.command = "download";
+    r.downloadedMs = r.endedMs;
     return r;
 }
 
@@ -239,7 +247,7 @@ TEST(ForwardJournal, WhileABatchWaitsTheJournalIsFreeAndTheShippedPositionOnlyMo
     EXPECT_EQ(SavedPosition(journal.Path(), url), 5);
 }
 
-// A batch holding a serial number another station programmed, failed by the relay after its
+// A batch holding a start value another station downloaded, failed by the relay after its
 // statements reached the server: sent again, it is held once centrally and its duplicate is told
 // once, whatever the server did with the first try.
 TEST(ForwardJournal, AFailedBatchIsSentAgainHeldOnceAndItsDuplicateToldOnce) {
@@ -259,11 +267,11 @@ TEST(ForwardJournal, AFailedBatchIsSentAgainHeldOnceAndItsDuplicateToldOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string station = std::string("line ") + c.what;
-        // The other station programmed the serial number first.
+        // The other station downloaded the start value first.
         QTemporaryDir otherDir;
         Journal other(otherDir.filePath("production.sqlite3"));
         ASSERT_TRUE(other.Started());
-        ASSERT_TRUE(other.Write({Part("other " + station, serial)}));
+        ASSERT_TRUE(other.Write({Downloaded("other " + station, serial)}));
         {
             Forwarder first(other.Path(), UrlOf(pg.Url()));
             first.Start();
@@ -273,8 +281,8 @@ TEST(ForwardJournal, AFailedBatchIsSentAgainHeldOnceAndItsDuplicateToldOnce) {
         QTemporaryDir dir;
         Journal journal(dir.filePath("production.sqlite3"));
         ASSERT_TRUE(journal.Started());
-        ASSERT_TRUE(journal.Write(
-            {Part(station, serial - 1), Part(station, serial), Part(station, serial + 1)}));
+        ASSERT_TRUE(journal.Write({Downloaded(station, serial - 1), Downloaded(station, serial),
+                                   Downloaded(station, serial + 1)}));
         PgRelay relay(pg.SocketFolder());
         ASSERT_TRUE(relay.Running());
         relay.Arm(c.fault);

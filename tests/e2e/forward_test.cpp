@@ -138,10 +138,10 @@ TEST(Forwarding, TheHeldMarkIsShipped) {
     EXPECT_EQ(pg.Psql("SELECT string_agg(held::text, '' ORDER BY station_seq) FROM results"), "01");
 }
 
-// Two stations, each with its own journal, on one central database: a serial number that one
-// station programmed into a good part of the job is told when the other programs it again, and
-// only then. The station names carry the characters a batch's encoding must keep.
-TEST(Forwarding, ASerialNumberAnotherStationProgrammedIsReported) {
+// Two stations, each with its own journal, on one central database: a serial-number start value
+// of the job that one station downloaded to its units is told when the other downloads it too,
+// and only then. The station names carry the characters a batch's encoding must keep.
+TEST(Forwarding, AStartValueAnotherStationDownloadedIsReported) {
     PgServer pg;
     ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
     SimProcess sim({"--units", "1"});
@@ -150,9 +150,9 @@ TEST(Forwarding, ASerialNumberAnotherStationProgrammedIsReported) {
     for (const QTemporaryDir* dir : {&first, &second})
         ASSERT_TRUE(SaveImage(*dir));
     const auto run = [&](const QTemporaryDir& dir, const QString& station, const QString& sn) {
-        return RunCli({"auto", "--chip", "LKS32MC088R8Tx", "--file", "image.hex", "--serial-table",
-                       QString::fromStdString(sim.TablePath()), "--sn-start", sn, "--sn-advance",
-                       "on", "--station", station, "--records-url", pg.Url(), "--json"},
+        return RunCli({"download", "--chip", "LKS32MC088R8Tx", "--file", "image.hex",
+                       "--serial-table", QString::fromStdString(sim.TablePath()), "--sn-start", sn,
+                       "--station", station, "--records-url", pg.Url(), "--json"},
                       dir.path());
     };
     const QString stationA = R"(line "1", {a})";
@@ -161,17 +161,17 @@ TEST(Forwarding, ASerialNumberAnotherStationProgrammedIsReported) {
         const QTemporaryDir& dir;
         QString station;
         QString serialStart;
-        QString duplicateOf;  // the station told as having programmed it first, if any
-        const char* serial;   // the serial number told
+        QString duplicateOf;  // the station told as having downloaded it first, if any
+        const char* serial;   // the start value told
     };
     const std::vector<Step> steps = {
         {first, stationA, "0x100", {}, nullptr},
-        // The number the first station programmed: told, and the run fails.
+        // The start value the first station downloaded: told, and the run fails.
         {second, stationB, "0x100", stationA, "0x00000100"},
-        // The next one, which no one else programmed: nothing to tell.
+        // Another one, which no one else downloaded: nothing to tell.
         {second, stationB, "0x101", {}, nullptr},
-        // The first station continues from its journal, at the number the second one took.
-        {first, stationA, "0x100", stationB, "0x00000101"},
+        // The first station downloads the value the second one took.
+        {first, stationA, "0x101", stationB, "0x00000101"},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
@@ -182,18 +182,17 @@ TEST(Forwarding, ASerialNumberAnotherStationProgrammedIsReported) {
         const std::string flag =
             std::string("\"duplicateSerials\":") + (duplicate ? "true" : "false");
         EXPECT_NE(r.out.find(flag), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find("was already programmed into a good part") != std::string::npos,
-                  duplicate)
+        EXPECT_EQ(r.out.find("was also downloaded to units") != std::string::npos, duplicate)
             << r.out;
         if (duplicate) {
-            const std::string line = "Serial number " + std::string(step.serial) +
-                                     " (LKS32MC088R8Tx, channel 1) was already programmed into a "
-                                     "good part of this job by station " +
+            const std::string line = "Serial-number start value " + std::string(step.serial) +
+                                     " of this job (LKS32MC088R8Tx) was also downloaded to units "
+                                     "at station " +
                                      step.duplicateOf.toStdString() + " at ";
             EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
         }
-        EXPECT_EQ(r.err.find("warning: 1 serial number(s) programmed here had already been "
-                             "programmed into good parts of the same job by another station.") !=
+        EXPECT_EQ(r.err.find("warning: 1 serial-number start value(s) downloaded here had already "
+                             "been downloaded to units at another station for the same job") !=
                       std::string::npos,
                   duplicate)
             << r.err;

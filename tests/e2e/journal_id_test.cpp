@@ -76,9 +76,21 @@ class JournalIds : public ::testing::Test {
         if (!url.isEmpty()) args << "--records-url" << url;
         return RunCli(args << more, dir.path());
     }
-    // The same with the serial-number function on, each run from 0x100.
-    CliRun RunNumbered(const QTemporaryDir& dir, const QString& station, const QString& url) {
-        return Run(dir, station, url, {"--sn-start", "0x100", "--sn-advance", "on"});
+    // A download to the unit with the serial-number function on, from 0x100.
+    CliRun DownloadNumbered(const QTemporaryDir& dir, const QString& station, const QString& url) {
+        QStringList args = {"download",
+                            "--chip",
+                            "LKS32MC088R8Tx",
+                            "--file",
+                            "image.hex",
+                            "--serial-table",
+                            QString::fromStdString(sim.TablePath()),
+                            "--station",
+                            station,
+                            "--sn-start",
+                            "0x100"};
+        if (!url.isEmpty()) args << "--records-url" << url;
+        return RunCli(args, dir.path());
     }
     static QString Journal(const QTemporaryDir& dir) {
         return dir.filePath(records::kJournalFileName);
@@ -178,12 +190,17 @@ TEST_F(JournalIds, AJournalFromBeforeIdsShipsNothingTwiceAndTheRestUnderItsId) {
         ASSERT_EQ(Run(first, "line-1", url).exitCode, 0);
     ASSERT_EQ(
         OnJournal(Journal(first),
-                  {"DROP TABLE journal_identity", "ALTER TABLE results DROP COLUMN host_version",
+                  {"DROP TRIGGER unit_downloaded", "DROP TABLE unit_downloads",
+                   "ALTER TABLE results DROP COLUMN serial_big_endian",
+                   "ALTER TABLE results DROP COLUMN downloaded_ms",
+                   "ALTER TABLE results DROP COLUMN host_counter", "DROP TABLE journal_identity",
+                   "ALTER TABLE results DROP COLUMN host_version",
                    "UPDATE schema_version SET version = 5", "SELECT version FROM schema_version"}),
         "5");
     for (const char* sql :
          {"DROP TABLE central_schema", "DROP INDEX results_journal_key, results_station_key",
-          "ALTER TABLE results DROP COLUMN journal_id, DROP COLUMN host_version",
+          "ALTER TABLE results DROP COLUMN journal_id, DROP COLUMN host_version, DROP COLUMN "
+          "serial_big_endian, DROP COLUMN downloaded_ms, DROP COLUMN host_counter",
           "ALTER TABLE results ADD UNIQUE (station, station_seq)"})
         ASSERT_FALSE(pg.Psql(sql).contains("ERROR")) << sql;
     ASSERT_EQ(pg.Psql("SELECT count(*) FROM information_schema.columns WHERE column_name = "
@@ -200,12 +217,12 @@ TEST_F(JournalIds, AJournalFromBeforeIdsShipsNothingTwiceAndTheRestUnderItsId) {
 }
 
 // A batch whose commit answer was lost may be in already: its resend finds nothing to put in,
-// and the serial number another station had programmed is still told, once.
-TEST_F(JournalIds, ASerialNumberIsToldOnceThoughTheBatchWasSentTwice) {
+// and the start value another station had downloaded is still told, once.
+TEST_F(JournalIds, AStartValueIsToldOnceThoughTheBatchWasSentTwice) {
     PgRelay relay(pg.SocketFolder());
     ASSERT_TRUE(relay.Running());
-    ASSERT_EQ(RunNumbered(first, "line-1", pg.Url()).exitCode, 0);
-    ASSERT_EQ(RunNumbered(second, "line-2", {}).exitCode, 0);
+    ASSERT_EQ(DownloadNumbered(first, "line-1", pg.Url()).exitCode, 0);
+    ASSERT_EQ(DownloadNumbered(second, "line-2", {}).exitCode, 0);
     relay.Arm(PgRelay::Fault::DropCommitAnswer);
     records::RecordsUrl url;
     QString why;
@@ -225,18 +242,17 @@ TEST_F(JournalIds, ASerialNumberIsToldOnceThoughTheBatchWasSentTwice) {
     EXPECT_EQ(Central(), "line-1:1 line-2:1");
 }
 
-// Another station's good part from before journal ids has no id to compare: it is told by its
+// Another station's download from before journal ids has no id to compare: it is told by its
 // station's name.
-TEST_F(JournalIds, ASerialNumberOfAPartFromBeforeIdsIsToldByItsStation) {
-    ASSERT_EQ(RunNumbered(first, "line-1", pg.Url()).exitCode, 0);
+TEST_F(JournalIds, AStartValueDownloadedBeforeIdsIsToldByItsStation) {
+    ASSERT_EQ(DownloadNumbered(first, "line-1", pg.Url()).exitCode, 0);
     ASSERT_FALSE(pg.Psql("UPDATE results SET journal_id = NULL").contains("ERROR"));
-    const CliRun r = RunNumbered(second, "line-2", pg.Url());
+    const CliRun r = DownloadNumbered(second, "line-2", pg.Url());
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.out.find("was already programmed into a good part of this job by station line-1"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("was also downloaded to units at station line-1"), std::string::npos)
         << r.out;
-    // Its own journal's earlier part is no other station's.
-    const CliRun again = RunNumbered(second, "line-2", pg.Url());
+    // Its own journal's earlier download is no other station's.
+    const CliRun again = DownloadNumbered(second, "line-2", pg.Url());
     EXPECT_EQ(again.out.find("by station line-2"), std::string::npos) << again.out;
 }
 

@@ -110,7 +110,10 @@ TEST_F(Records, EveryOutcomeOfAnAutoRunIsRecordedWithItsFields) {
         EXPECT_EQ(o["part"].toString(), kPart);
         EXPECT_EQ(o["image_sha256"].toString().size(), 64);
         EXPECT_FALSE(o["unit_model"].toString().isEmpty());
-        EXPECT_EQ(o["serial_start"].toInt(), 0x500);
+        // No download by this program: what the units hold is not known; the host's counter
+        // is told as what it is.
+        EXPECT_FALSE(o.contains("serial_start"));
+        EXPECT_EQ(o["host_counter"].toInt(), 0x500);
         EXPECT_LE(o["started"].toString(), o["ended"].toString());
         runs.insert(QString::number(o["run"].toInt()));
     }
@@ -228,10 +231,13 @@ TEST_F(Records, ExportsCarryTheHoldKeepCellsAsTextAndTellAFailedWrite) {
     EXPECT_EQ(csv.exitCode, 0) << csv.err;
     const QStringList lines = QString::fromStdString(csv.out).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[0].endsWith(",offline,held")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(",offline,held,serial_big_endian,serial_downloaded,host_counter"))
+        << lines[0].toStdString();
     EXPECT_EQ(lines.filter(QRegularExpression(",'=1\\+2,")).size(), 4) << csv.out;
-    EXPECT_EQ(lines.filter(QRegularExpression(",ng,.*,0,1$")).size(), 1) << csv.out;
-    EXPECT_EQ(lines.filter(QRegularExpression(",0,0$")).size(), 3) << csv.out;
+    // offline and held, then the serial block's byte order, download and the host's counter.
+    EXPECT_EQ(lines.filter(QRegularExpression(",ng,.*,0,1,[^,]*,[^,]*,[^,]*$")).size(), 1)
+        << csv.out;
+    EXPECT_EQ(lines.filter(QRegularExpression(",0,0,[^,]*,[^,]*,[^,]*$")).size(), 3) << csv.out;
 
     ASSERT_TRUE(QFile::exists("/dev/full"));
     QProcess full;
@@ -361,6 +367,56 @@ LoopedRuns RunUntilKilled(const QStringList& args, const QString& folder, const 
     return out;
 }
 
+// The units number their parts from the block of the last download; the host's counter is not
+// a part's number. A later invocation knows what each unit holds from the journal, and a unit's
+// own off-line runs carry the job downloaded into it, not the one the host has loaded since.
+TEST_F(Records, RecordsTellTheBlockDownloadedToTheirUnit) {
+    StartSim({"--units", "2", "--report-interval", "300"});
+    ASSERT_FALSE(WriteImage().isEmpty());
+    QStringList download = AutoArgs() << "--sn-start"
+                                      << "0x100";
+    download[0] = "download";
+    ASSERT_EQ(Run(download).exitCode, 0);
+    ASSERT_EQ(Run(AutoArgs() << "--sn-start"
+                             << "0x200"
+                             << "--sn-advance"
+                             << "on")
+                  .exitCode,
+              0);
+    std::vector<std::uint8_t> other(0x10000, 0x5A);
+    const QString otherImage = File("other.hex");
+    ASSERT_TRUE(
+        SavInOffstBinaryToHexFileRT(otherImage.toStdString(), other.data(), 0, 0x20, 0xFFDF));
+    const CliRun offline = Run({"offline", "--listen", "2", "--chip", kPart, "--file", otherImage,
+                                "--serial-table", QString::fromStdString(sim->TablePath())});
+    ASSERT_TRUE(offline.finished) << offline.err;
+
+    const QJsonArray records = Exported();
+    ASSERT_GT(records.size(), 4);
+    const QString downloadedImage = records[0].toObject()["image_sha256"].toString();
+    std::map<QString, int> commands;
+    for (const QJsonValue& v : records) {
+        const QJsonObject o = v.toObject();
+        const QString command = o["command"].toString();
+        SCOPED_TRACE(command.toStdString());
+        ++commands[command];
+        EXPECT_EQ(o["serial_start"].toInt(-1), 0x100);
+        EXPECT_EQ(o["serial_increment"].toInt(-1), 1);
+        EXPECT_TRUE(o["serial_big_endian"].toBool());
+        EXPECT_FALSE(o["serial_downloaded"].toString().isEmpty());
+        EXPECT_EQ(o["image_sha256"].toString(), downloadedImage);
+        if (command == "auto") {
+            EXPECT_EQ(o["host_counter"].toInt(-1), 0x200);
+        }
+        if (command == "download") {
+            EXPECT_EQ(o["host_counter"].toInt(-1), 0x100);
+        }
+    }
+    EXPECT_EQ(commands["download"], 2);
+    EXPECT_EQ(commands["auto"], 2);
+    EXPECT_GT(commands["offline"], 0);
+}
+
 TEST_F(Records, AKillInTheMiddleOfLoopedRunsKeepsEveryRecordAsReported) {
     StartSim({"--units", "8"});
     ASSERT_FALSE(WriteImage().isEmpty());
@@ -427,7 +483,7 @@ TEST_F(Records, SerialNumbersContinueAfterAKill) {
     EXPECT_NE(r.out.find("Serial number continues from the production records"), std::string::npos)
         << r.out;
     const auto used =
-        Query(Journal(), "SELECT serial_start FROM results ORDER BY seq DESC LIMIT 1");
+        Query(Journal(), "SELECT host_counter FROM results ORDER BY seq DESC LIMIT 1");
     ASSERT_EQ(used.size(), 1u);
     EXPECT_EQ(used[0].value(0).toLongLong(), next);
 }

@@ -196,12 +196,17 @@ TEST(YieldHours, AnOlderJournalsCountsAreMadeAnewFromItsRecords) {
         ASSERT_TRUE(MigrateJournal(db, &error, kBeforeThePartFlag)) << error.toStdString();
         ASSERT_EQ(SchemaVersion(db, &error), kBeforeThePartFlag);
         QSqlQuery q(db);
+        // The old schema's columns of the records; later versions added more.
+        QStringList columns;
+        for (int i = 0; i < db.record("results").count(); ++i)
+            columns << db.record("results").fieldName(i);
+        const QString results = columns.join(", ");
         for (const QString& sql :
              {"ATTACH DATABASE '" + current + "' AS current", QString("BEGIN"),
               QString("INSERT INTO main.jobs SELECT * FROM current.jobs"),
               QString("INSERT INTO main.runs SELECT * FROM current.runs"),
-              QString("INSERT INTO main.results SELECT * FROM current.results"), QString("COMMIT"),
-              QString("DETACH DATABASE current")})
+              QString("INSERT INTO main.results (%1) SELECT %1 FROM current.results").arg(results),
+              QString("COMMIT"), QString("DETACH DATABASE current")})
             ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << q.lastError().text().toStdString();
         ASSERT_FALSE(db.record("yield_hours").contains("part"));
         db.close();

@@ -361,18 +361,18 @@ TEST_F(PageWithUnits, ARestartedWindowContinuesTheJobsSerialNumbersFromTheJourna
     const auto all = Journal(24);  // the download's eight, then two automatic runs
     std::vector<qint64> serials;
     for (const auto& r : all)
-        if (r.serialOn) serials.push_back(r.serialStart);
+        if (r.hostCounter >= 0) serials.push_back(r.hostCounter);
     ASSERT_EQ(serials.size(), 16u);
-    // Each run's records carry the start value of the run: the second starts where the first
-    // left off, not at the stale value again.
+    // Each run's records carry the host's counter at the run: the second starts where the
+    // first left off, not at the stale value again.
     EXPECT_EQ(std::count(serials.begin(), serials.end(), 0), 8);
     EXPECT_EQ(std::count(serials.begin(), serials.end(), *advanced.value), 8);
 }
 
-// Two stations, both windows, on one central database: the second programs the serial numbers
-// the first already programmed into good parts of the same job, and is told, with a line each
-// and one box, once the forwarder has shipped its records.
-TEST_F(PageWithUnits, SerialNumbersAnotherStationProgrammedAreReportedInTheWindow) {
+// Two stations, both windows, on one central database: the second downloads to its eight units
+// the serial-number start value the first had downloaded to its eight, and is told once, with
+// one line and one box, once the forwarder has shipped its records.
+TEST_F(PageWithUnits, AStartValueAnotherStationDownloadedIsReportedInTheWindow) {
     test::PgServer pg;
     ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
     const RecordsSettings central{pg.Url().toStdString(), false, ""};
@@ -381,15 +381,14 @@ TEST_F(PageWithUnits, SerialNumbersAnotherStationProgrammedAreReportedInTheWindo
     Start({});
     host->records.station = "station A";
     Check("CheckBoxSN");
-    Check("ChkBoxPCSN");
-    Click("AutoSpdBtn");
+    Click("SpdBtnDownLoad");
     window->close();  // the forwarder ships what is left before it stops
     window.reset();
     host.reset();
     EXPECT_EQ(pg.Psql("SELECT count(*) FROM results WHERE serial_on = 1").trimmed(), "8");
     // The first station has nothing to be told.
     for (const test::BoxRecord& box : dialogs.boxes) {
-        EXPECT_EQ(box.text.find("already been programmed"), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("already been downloaded"), std::string::npos) << box.text;
     }
 
     test::TempDir second;
@@ -397,30 +396,24 @@ TEST_F(PageWithUnits, SerialNumbersAnotherStationProgrammedAreReportedInTheWindo
     ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(second.Path()), central, &error)) << error;
     Restart([&] { host->records.station = "station B"; });
     Check("CheckBoxSN");
-    Check("ChkBoxPCSN");
     ASSERT_TRUE(AllUnitsConnected());
     dialogs.boxes.clear();  // the start's own (this folder has no unit firmware file)
-    Click("AutoSpdBtn");
+    Click("SpdBtnDownLoad");
     // The window's own timer reports; the test only waits.
     ASSERT_TRUE(WaitFor([&] { return !dialogs.boxes.empty(); }, 10000));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Warning);
     const QString memo = window->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText();
-    const auto told = memo.count(
-        "was already programmed into a good part of this job by station "
-        "station A at ");
-    // Every channel's part repeats the number station A programmed into each of its eight
-    // parts (a run's units all take the same start value): a line for each pair, all of them
-    // in the one box however the forwarder cut the run into batches.
-    for (int c = 1; c <= 8; ++c)
-        EXPECT_TRUE(memo.contains(QString("channel %1) was already programmed").arg(c))) << c;
-    EXPECT_EQ(told, 64);
-    EXPECT_EQ(dialogs.boxes[0].text.rfind(std::to_string(told) + " serial number(s) programmed "
-                                                                 "here had already been",
+    // Sixteen units had the one start value: it is told once.
+    EXPECT_EQ(memo.count("Serial-number start value 0x00000000 of this job"), 1)
+        << memo.toStdString();
+    EXPECT_EQ(memo.count("was also downloaded to units at station station A at "), 1);
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("1 serial-number start value(s) downloaded here had "
+                                          "already been downloaded",
                                           0),
               0u)
         << dialogs.boxes[0].text;
-    // Every record of the run has been checked centrally by now, so nothing is left for a
+    // Every record of the download has been checked centrally by now, so nothing is left for a
     // second box.
     EXPECT_EQ(pg.Psql("SELECT count(*) FROM results WHERE station = 'station B'").trimmed(), "8");
     EXPECT_TRUE(window->Records().TakeDuplicates().empty());

@@ -191,14 +191,17 @@ void SessionRecorder::Holds() {
 }
 
 void SessionRecorder::Put(const Record& r) {
-    records_.push_back(Masked(Format(
-        "%s ch%d %s station=\"%s\" port=%s device=%s unit=\"%s\" status=%d message=\"%s\" "
-        "started=%lld ended=%lld offline=%d held=%d serial=%d/0x%X/%u run=%llu/%s/%lld",
-        RecordResultName(r.result), r.channel, r.command.c_str(), r.station.c_str(), r.port.c_str(),
-        r.device.c_str(), r.unitModel.c_str(), r.status, r.message.c_str(),
-        static_cast<long long>(r.startedMs), static_cast<long long>(r.endedMs), r.offline, r.held,
-        r.serialOn, r.serialStart, r.serialIncrement, static_cast<unsigned long long>(r.run.number),
-        r.run.command.c_str(), static_cast<long long>(r.run.startedMs))));
+    records_.push_back(Masked(
+        Format("%s ch%d %s station=\"%s\" port=%s device=%s unit=\"%s\" status=%d message=\"%s\" "
+               "started=%lld ended=%lld offline=%d held=%d serial=%d/0x%X/%u/%s downloaded=%lld "
+               "counter=%d/0x%X run=%llu/%s/%lld",
+               RecordResultName(r.result), r.channel, r.command.c_str(), r.station.c_str(),
+               r.port.c_str(), r.device.c_str(), r.unitModel.c_str(), r.status, r.message.c_str(),
+               static_cast<long long>(r.startedMs), static_cast<long long>(r.endedMs), r.offline,
+               r.held, r.serialOn, r.serialStart, r.serialIncrement,
+               r.serialBigEndian ? "be" : "le", static_cast<long long>(r.downloadedMs),
+               r.hostCounterOn, r.hostCounter, static_cast<unsigned long long>(r.run.number),
+               r.run.command.c_str(), static_cast<long long>(r.run.startedMs))));
     records_.push_back(Masked("  job " + JobText(r.job)));
 }
 

@@ -90,9 +90,12 @@ TEST_F(Records, GoodAutoRunCarriesChannelUnitJobAndRun) {
     EXPECT_EQ(r.job.dataSha256, Sha256Hex(h.images.nvm.data(), 1024));
     EXPECT_EQ(r.job.accChecksum, h.images.accChecksum);
     EXPECT_EQ(r.job.settingsDigest.size(), 64u);
-    EXPECT_TRUE(r.serialOn);
-    EXPECT_EQ(r.serialStart, 0x100u);
-    EXPECT_EQ(r.serialIncrement, 3);
+    // Nothing was downloaded by this program: what the unit holds is not known, and the host's
+    // counter is told as what it is.
+    EXPECT_EQ(r.downloadedMs, 0);
+    EXPECT_FALSE(r.serialOn);
+    EXPECT_TRUE(r.hostCounterOn);
+    EXPECT_EQ(r.hostCounter, 0x100u);
     EXPECT_EQ(r.run.command, "auto");
     EXPECT_EQ(r.run.number, Only(1).run.number);
     // Each good part advanced the number once; the journal is told every new value.
@@ -230,6 +233,46 @@ TEST_F(Records, OfflineReportsAreRecordedWhenCounted) {
     EXPECT_EQ(bad.status, 0x1E);
     EXPECT_EQ(bad.message, "Progrmming Completed : Error：芯片未设定读保护！");
     EXPECT_EQ(bad.startedMs, bad.endedMs);  // no start report came for it
+}
+
+// A unit numbers its parts from the block of its last good download: the records say that
+// block, not the host's counter, and a unit's own off-line run carries the job downloaded into
+// it, not the one the host has loaded since.
+TEST_F(Records, RecordsCarryTheBlockAndJobDownloadedToTheirUnit) {
+    h.form.CheckBoxSN.checked = true;
+    h.sn.snEnable = 15;
+    h.sn.snStart = 0x100;
+    h.sn.snIncrement = 2;
+    h.settings.snFlags = kSnFlagBigEndian;
+    RunChannelLoop(h, StartDownload);
+    rig.Pump();
+    ASSERT_EQ(sink.records.size(), 2u);
+    const Record download = sink.records[0];
+    EXPECT_EQ(download.result, RecordResult::Good);
+    const RecordJob downloadedJob = download.job;
+
+    h.sn.snStart = 0x300;
+    h.images.image[0] ^= 0xFF;  // another image loaded since
+    Auto();
+    ASSERT_EQ(sink.records.size(), 4u);
+    const test::Bytes frame = test::Frame(test::RunReport(0xF0, 0x06, 0, 0));
+    ReceiveData(h, 1, frame.data(), frame.size());
+    ASSERT_EQ(sink.records.size(), 5u);
+
+    for (const Record& r : sink.records) {
+        SCOPED_TRACE(r.command + " on channel " + std::to_string(r.channel));
+        EXPECT_TRUE(r.serialOn);
+        EXPECT_EQ(r.serialStart, 0x100u);
+        EXPECT_EQ(r.serialIncrement, 2);
+        EXPECT_TRUE(r.serialBigEndian);
+        EXPECT_EQ(r.downloadedMs, sink.records[r.channel == download.channel ? 0 : 1].endedMs);
+    }
+    EXPECT_EQ(sink.records[2].hostCounter, 0x300u);
+    EXPECT_NE(sink.records[2].job.imageSha256, downloadedJob.imageSha256);
+    const Record& offline = sink.records[4];
+    EXPECT_TRUE(offline.offline);
+    EXPECT_EQ(offline.job.imageSha256, downloadedJob.imageSha256);
+    EXPECT_EQ(offline.job.settingsDigest, downloadedJob.settingsDigest);
 }
 
 TEST_F(Records, ClosingTheProgramRecordsWhatIsStillRunning) {
