@@ -16,6 +16,7 @@ constexpr const char* kUrlKey = "url=";
 constexpr const char* kRequiredKey = "required=";
 constexpr const char* kGroupKey = "group=";
 constexpr const char* kStationKey = "station=";
+constexpr const char* kContinueSerialsKey = "continue-serials=";
 
 bool Starts(const std::string& line, const std::string& key) {
     return line.compare(0, key.size(), key) == 0;
@@ -51,6 +52,10 @@ bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std
             read.group = line.substr(std::string(kGroupKey).size());
         } else if (Starts(line, kStationKey)) {
             read.station = line.substr(std::string(kStationKey).size());
+        } else if (Starts(line, kContinueSerialsKey)) {
+            const std::string value = line.substr(std::string(kContinueSerialsKey).size());
+            if (value != "yes" && value != "no") why = "\"continue-serials\" is neither yes nor no";
+            read.continueSerials = value != "no";
         } else if (!line.empty() && line.front() != '#' && line.find('=') == std::string::npos) {
             why = "it is not a setting";
         }
@@ -72,6 +77,7 @@ bool WriteRecordsSettings(const std::string& path, const RecordsSettings& settin
     // Older versions read a file without the key alike.
     if (!settings.group.empty()) text += kGroupKey + settings.group + "\r\n";
     if (!settings.station.empty()) text += kStationKey + settings.station + "\r\n";
+    if (!settings.continueSerials) text += std::string(kContinueSerialsKey) + "no\r\n";
     return SaveFileAtomically(path, text, error, access);
 }
 

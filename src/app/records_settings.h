@@ -19,6 +19,9 @@ struct RecordsSettings {
     std::string group;
     // The name the station's records carry, as --station gives it; empty: the host's name.
     std::string station = {};
+    // Whether a job's serial numbers continue from the journal's next value when it is loaded
+    // with an older start value (a project saved before a crash).
+    bool continueSerials = true;
 
     bool operator==(const RecordsSettings&) const = default;
 };

@@ -101,13 +101,13 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run, std::strin
     return kExitOk;
 }
 
-void ContinueSerialNumbers(Host& host, const RecordOptions& o) {
+void ContinueSerialNumbers(Host& host, const RecordOptions& o, bool startGiven) {
     if (!SerialContinuityApplies(host) || !TakeSnapshot(host)) return;
     records::JournalStore store;
     QString error;
     // A second connection to the journal; the writer thread has its own.
     if (!store.Open(JournalPath(host, o), &error, o.access)) return;
-    ContinueSerialFrom(host, store.NextSerial(CurrentJob(host), &error));
+    ContinueSerialFrom(host, store.NextSerial(CurrentJob(host), &error), startGiven);
 }
 
 void FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, RunReport& report) {

@@ -48,7 +48,8 @@ std::string RecordsHelpText();
 // goes on without.
 int StartRecords(Host& host, const RecordOptions& options, RunRecords& run, std::string& error);
 // Continues the job's serial numbers from the journal, when it holds a later one.
-void ContinueSerialNumbers(Host& host, const RecordOptions& options);
+// startGiven: --sn-start was given, and wins over the journal's value (with a line saying so).
+void ContinueSerialNumbers(Host& host, const RecordOptions& options, bool startGiven);
 // Writes what is queued; tells what could not be kept and the serial numbers other stations
 // had already programmed, in the report and its exit code: the records code when records are
 // required and some were not kept, the failed-channel code for serial numbers programmed

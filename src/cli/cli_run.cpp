@@ -149,7 +149,7 @@ void RunCommand(RunState& s, const CliOptions& o, RunReport& report) {
         report.error = error;
         return;
     }
-    ContinueSerialNumbers(host, o.records);
+    ContinueSerialNumbers(host, o.records, o.settings.count("sn-start") != 0);
     if (s.pump.Interrupted()) return;
     const std::vector<std::string> unanswered = FindUnits(host, s.pump, o.waitMs);
     if (s.pump.Interrupted()) return;

@@ -49,6 +49,10 @@ RecordsSettingsDialog::RecordsSettingsDialog(const RecordsSettings& settings,
     station_->setObjectName("RecordsStation");
     station_->setPlaceholderText(QString::fromStdString(records::DefaultStationName()));
     stationLabel->setBuddy(station_);
+    continueSerials_ = new QCheckBox(
+        "Continue serial numbers from the records when a job is loaded with an older start value");
+    continueSerials_->setObjectName("RecordsContinueSerials");
+    continueSerials_->setChecked(settings.continueSerials);
     (settings.url.empty() ? local_ : central_)->setChecked(true);
     url_->setEnabled(!settings.url.empty());
     connect(central_, &QRadioButton::toggled, url_, &QLineEdit::setEnabled);
@@ -56,7 +60,7 @@ RecordsSettingsDialog::RecordsSettingsDialog(const RecordsSettings& settings,
                        static_cast<QWidget*>(url_), static_cast<QWidget*>(password),
                        static_cast<QWidget*>(required_), static_cast<QWidget*>(groupLabel),
                        static_cast<QWidget*>(group_), static_cast<QWidget*>(stationLabel),
-                       static_cast<QWidget*>(station_)})
+                       static_cast<QWidget*>(station_), static_cast<QWidget*>(continueSerials_)})
         column->addWidget(w);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("BitBtnOK");
@@ -73,6 +77,7 @@ RecordsSettings RecordsSettingsDialog::Settings() const {
     s.required = required_->isChecked();
     s.group = group_->text().trimmed().toStdString();
     s.station = station_->text().trimmed().toStdString();
+    s.continueSerials = continueSerials_->isChecked();
     return s;
 }
 

@@ -27,6 +27,7 @@ class RecordsSettingsDialog : public QDialog {
     QRadioButton* central_;
     QLineEdit* url_;
     QCheckBox* required_;
+    QCheckBox* continueSerials_ = nullptr;
     QLineEdit* group_;
     QLineEdit* station_;
 };

@@ -93,7 +93,7 @@ void WindowRecords::Start() {
 }
 
 void WindowRecords::ContinueSerialNumbers() {
-    if (!SerialContinuityApplies(host_)) {
+    if (!settings_.continueSerials || !SerialContinuityApplies(host_)) {
         checkedJob_.clear();
         return;
     }

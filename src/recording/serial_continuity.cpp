@@ -16,15 +16,27 @@ bool SerialFieldsReadable(const Host& host) {
            (!host.form.CheckBoxSN.checked || ReadInteger(host.form.SNEdit1.text));
 }
 
-void ContinueSerialFrom(Host& host, std::optional<std::uint32_t> next) {
-    if (!next || *next <= host.sn.snStart) return;
+bool SerialLater(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) > 0;
+}
+
+void ContinueSerialFrom(Host& host, std::optional<std::uint32_t> next, bool startGiven) {
+    if (!next || !SerialLater(*next, host.sn.snStart)) return;
     const std::uint32_t from = host.sn.snStart;
-    host.sn.snStart = *next;
     const bool decimal = host.form.ChkBoxSNDP.checked;
-    host.form.SNEdit1.text = decimal ? Format("%u", *next) : Hex8(*next);
-    host.log.AddInfoLine(Format(
-        "Serial number continues from the production records at %s (the job was at %s).",
-        host.form.SNEdit1.text.c_str(), (decimal ? Format("%u", from) : Hex8(from)).c_str()));
+    const auto text = [decimal](std::uint32_t v) { return decimal ? Format("%u", v) : Hex8(v); };
+    if (startGiven) {
+        host.log.AddInfoLine(
+            Format("Serial number starts at %s as given, though the production "
+                   "records had the job at %s.",
+                   text(from).c_str(), text(*next).c_str()));
+        return;
+    }
+    host.sn.snStart = *next;
+    host.form.SNEdit1.text = text(*next);
+    host.log.AddInfoLine(
+        Format("Serial number continues from the production records at %s (the job was at %s).",
+               host.form.SNEdit1.text.c_str(), text(from).c_str()));
 }
 
 }  // namespace vexlon

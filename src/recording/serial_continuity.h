@@ -14,8 +14,12 @@ struct Host;
 bool SerialContinuityApplies(const Host& host);
 // The serial-number fields read as numbers, so a snapshot can be taken without a box.
 bool SerialFieldsReadable(const Host& host);
+// Whether serial number a comes after b, across the 32-bit wrap: a counter that ran past
+// 0xFFFFFFFF to 0x00000010 is later than 0xFFFFFFF0, not half a range earlier.
+bool SerialLater(std::uint32_t a, std::uint32_t b);
 // The journal's next value for the current job: when it is later than the start value, the
-// start value and its field continue from it, and the information log says so.
-void ContinueSerialFrom(Host& host, std::optional<std::uint32_t> next);
+// start value and its field continue from it, and the information log says so. A start value
+// the operator gave explicitly (startGiven) is kept, and the log says what the journal had.
+void ContinueSerialFrom(Host& host, std::optional<std::uint32_t> next, bool startGiven = false);
 
 }  // namespace vexlon

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <map>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 

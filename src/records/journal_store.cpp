@@ -278,7 +278,12 @@ bool JournalStore::PutSerial(const JournalEntry& e, QString* error) {
     const auto job = JobId(e.record.job, error);
     if (!job) return false;
     QSqlQuery q(db_);
-    q.prepare("INSERT OR REPLACE INTO serials (job_id, next, updated_ms) VALUES (?, ?, ?)");
+    // The stored value only moves forward (across the 32-bit wrap): a counter set back by hand
+    // must not make a later load continue from numbers already used.
+    q.prepare(
+        "INSERT INTO serials (job_id, next, updated_ms) VALUES (?, ?, ?) ON CONFLICT (job_id) "
+        "DO UPDATE SET next = excluded.next, updated_ms = excluded.updated_ms "
+        "WHERE ((excluded.next - next) & 4294967295) BETWEEN 1 AND 2147483647");
     q.addBindValue(*job);
     q.addBindValue(qint64{e.nextSerial});
     q.addBindValue(qint64{e.atMs});

@@ -463,13 +463,16 @@ TEST_F(Records, AKillInTheMiddleOfLoopedRunsKeepsEveryRecordAsReported) {
     EXPECT_EQ(KeptRecords(Journal()).size(), kept.size() + 8);
 }
 
-TEST_F(Records, SerialNumbersContinueAfterAKill) {
+TEST_F(Records, SerialNumbersContinueAfterAKillUnlessAStartIsGiven) {
     StartSim({"--units", "8"});
     ASSERT_FALSE(WriteImage().isEmpty());
-    const QStringList args = AutoArgs() << "--sn-start"
-                                        << "0x1000"
-                                        << "--sn-advance"
-                                        << "on";
+    // The line's project, saved with its start value: it goes stale as the runs advance.
+    ASSERT_EQ(Run({"--chip", kPart, "--file", File("image.hex"), "--sn-start", "0x1000",
+                   "--sn-advance", "on", "--save-project", File("line.vxp")})
+                  .exitCode,
+              0);
+    const QStringList args = {"auto", "--project", File("line.vxp"), "--serial-table",
+                              QString::fromStdString(sim->TablePath())};
     const LoopedRuns runs = RunUntilKilled(args, dir.path(), Journal(), 8 + 3);
     ASSERT_TRUE(runs.killed);
     ASSERT_GE(runs.reported.size(), 1u);
@@ -477,15 +480,28 @@ TEST_F(Records, SerialNumbersContinueAfterAKill) {
     ASSERT_EQ(last.size(), 1u);
     const qint64 next = last[0].value(0).toLongLong();
     EXPECT_GE(next, 0x1000 + 8 * static_cast<qint64>(runs.reported.size()));
+    const auto newestCounter = [&] {
+        const auto used =
+            Query(Journal(), "SELECT host_counter FROM results ORDER BY seq DESC LIMIT 1");
+        return used.size() == 1 ? used[0].value(0).toLongLong() : -1;
+    };
     // A restart with the project's stale start value continues from the journal.
     const CliRun r = Run(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Serial number continues from the production records"), std::string::npos)
         << r.out;
-    const auto used =
-        Query(Journal(), "SELECT host_counter FROM results ORDER BY seq DESC LIMIT 1");
-    ASSERT_EQ(used.size(), 1u);
-    EXPECT_EQ(used[0].value(0).toLongLong(), next);
+    EXPECT_EQ(newestCounter(), next);
+    // A start value given on the command line wins, and the log says what the journal had.
+    const CliRun given = Run(QStringList(args) << "--sn-start"
+                                               << "0x1000");
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_NE(given.out.find("Serial number starts at 0x00001000 as given, though the production "
+                             "records had the job at"),
+              std::string::npos)
+        << given.out;
+    EXPECT_EQ(newestCounter(), 0x1000);
+    // The journal's value never moves back.
+    EXPECT_EQ(Query(Journal(), "SELECT next FROM serials")[0].value(0).toLongLong(), next + 8);
 }
 
 // A journal that cannot be used: a clear message, and the JSON tells the run unrecorded whatever

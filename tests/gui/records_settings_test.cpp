@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -164,6 +165,26 @@ TEST_F(RecordsSettingsWindow, TheStationNameIsSetKeptAndCarried) {
         EXPECT_EQ(read.station, name);
         EXPECT_EQ(window->Records().Settings(), read);
         EXPECT_EQ(f.h().records.station, name.empty() ? records::DefaultStationName() : name);
+    }
+}
+
+TEST_F(RecordsSettingsWindow, SerialContinuityCanBeSwitchedOffAndOnAgain) {
+    Show(1);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        driver.Then("RecordsSettingsForm", [&](QWidget* d) {
+            auto* box = d->findChild<QCheckBox*>("RecordsContinueSerials");
+            if (box->isChecked() != on) DialogDriver::Click(box);
+            DialogDriver::ClickButton(d, "BitBtnOK");
+        });
+        OpenSettings();
+        ASSERT_TRUE(driver.Done());
+        RecordsSettings read;
+        ASSERT_TRUE(ReadRecordsSettings(dir / kRecordsConfigFileName, read, nullptr));
+        EXPECT_EQ(read.continueSerials, on);
+        EXPECT_EQ(window->Records().Settings(), read);
+        const auto lines = SavedLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "continue-serials=no"), on ? 0 : 1);
     }
 }
 
