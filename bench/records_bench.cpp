@@ -4,7 +4,8 @@
 // the shared queries. Among the parts are downloads, blank checks, reads and interruptions, as
 // a line makes them. With --migrations it brings journals of every older schema, holding the
 // same records, to the current schema and tells how long that takes (from the schema before
-// the part flag, that is counting the hourly and per-job counts anew from the records).
+// the part flag, that is counting the hourly and per-job counts anew from the records). It also
+// times keeping a download's serial start value durably, as every download does before it sends.
 //
 // Usage: records_bench [JOURNAL [RECORDS]]   (default: a temporary file, 1000000 records; an
 //                                              existing JOURNAL is measured as it is)
@@ -322,6 +323,16 @@ int main(int argc, char** argv) {
                 "then %d records, one a durable commit: %.2f ms wall and %.0f us of CPU "
                 "a record\n",
                 single, Seconds(t) * 1e3 / single, (CpuSeconds() - cpu) * 1e6 / single);
+        // Every download first keeps its start value durably, on the core's thread.
+        t.restart();
+        for (int i = 0; i < kSingleCommits; ++i)
+            if (!store.KeepNextSerial("line.vxp|LKS32MC088R8Tx|00FFFFFF|4|le",
+                                      static_cast<std::uint32_t>(0x1000 + 8 * i), now, &error))
+                return Fail(error);
+        std::printf(
+            "a download's start value kept before it is sent, one a durable commit: "
+            "%.2f ms\n",
+            Seconds(t) * 1e3 / kSingleCommits);
     }
     QString error;
     // The store is closed: its last connection has moved the write-ahead log into the file.

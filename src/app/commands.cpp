@@ -10,6 +10,7 @@
 #include "host/command_table.h"
 #include "host/host.h"
 #include "job/settings_snapshot.h"
+#include "recording/serial_continuity.h"
 
 namespace vexlon {
 
@@ -32,6 +33,9 @@ std::optional<CommandResult> Gates(Host& host, const CommandRow& row) {
     if (row.snapshot)
         if (std::optional<Box> box = TakeSnapshotOrRefusal(host))
             return Refuse(row.id, CommandRefusal::Settings, std::move(*box));
+    if (row.id == CommandId::Download)
+        if (std::optional<std::string> why = KeepSerialBeforeDownload(host))
+            return Refuse(row.id, CommandRefusal::Records, {*why, BoxIcon::Error, BoxButtons::Ok});
     return std::nullopt;
 }
 

@@ -17,6 +17,7 @@ constexpr const char* kRequiredKey = "required=";
 constexpr const char* kGroupKey = "group=";
 constexpr const char* kStationKey = "station=";
 constexpr const char* kContinueSerialsKey = "continue-serials=";
+constexpr const char* kSerialSpaceKey = "serial-space=";
 
 bool Starts(const std::string& line, const std::string& key) {
     return line.compare(0, key.size(), key) == 0;
@@ -26,6 +27,16 @@ bool Starts(const std::string& line, const std::string& key) {
 
 std::string RecordsConfigPath(const std::string& startDirectory) {
     return JoinPath(startDirectory, kRecordsConfigFileName);
+}
+
+std::string SerialSpaceNameProblem(const std::string& name) {
+    constexpr std::size_t kLongest = 100;
+    if (name.size() > kLongest)
+        return "the serial space's name is longer than " + std::to_string(kLongest) + " bytes";
+    for (const char c : name)
+        if (c == '|' || static_cast<unsigned char>(c) < 0x20)
+            return "the serial space's name may hold neither '|' nor a control character";
+    return {};
 }
 
 bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std::string* error) {
@@ -52,6 +63,10 @@ bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std
             read.group = line.substr(std::string(kGroupKey).size());
         } else if (Starts(line, kStationKey)) {
             read.station = line.substr(std::string(kStationKey).size());
+        } else if (Starts(line, kSerialSpaceKey)) {
+            read.serialSpace = line.substr(std::string(kSerialSpaceKey).size());
+            if (const std::string bad = SerialSpaceNameProblem(read.serialSpace); !bad.empty())
+                why = bad;
         } else if (Starts(line, kContinueSerialsKey)) {
             const std::string value = line.substr(std::string(kContinueSerialsKey).size());
             if (value != "yes" && value != "no") why = "\"continue-serials\" is neither yes nor no";
@@ -77,6 +92,7 @@ bool WriteRecordsSettings(const std::string& path, const RecordsSettings& settin
     // Older versions read a file without the key alike.
     if (!settings.group.empty()) text += kGroupKey + settings.group + "\r\n";
     if (!settings.station.empty()) text += kStationKey + settings.station + "\r\n";
+    if (!settings.serialSpace.empty()) text += kSerialSpaceKey + settings.serialSpace + "\r\n";
     if (!settings.continueSerials) text += std::string(kContinueSerialsKey) + "no\r\n";
     return SaveFileAtomically(path, text, error, access);
 }

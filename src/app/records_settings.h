@@ -22,11 +22,18 @@ struct RecordsSettings {
     // Whether a job's serial numbers continue from the journal's next value when it is loaded
     // with an older start value (a project saved before a crash).
     bool continueSerials = true;
+    // The name of the serial space the station's jobs number their parts in; empty: the
+    // project file's name. Stations that load one job from differently named files give it
+    // the same name here, so their numbers are checked against each other.
+    std::string serialSpace = {};
 
     bool operator==(const RecordsSettings&) const = default;
 };
 
 std::string RecordsConfigPath(const std::string& startDirectory);
+// Empty when the name can name a serial space; otherwise why not. The records keep the space as
+// one text with '|' between its parts, so the name may not hold one.
+std::string SerialSpaceNameProblem(const std::string& name);
 // Reads the settings; a missing file gives the defaults. False with the reason when the file
 // is there but cannot be read (settings then stay the defaults).
 bool ReadRecordsSettings(const std::string& path, RecordsSettings& settings, std::string* error);

@@ -107,8 +107,8 @@ std::vector<std::pair<std::string, bool>> RunOptionList() {
     // Settings options: each takes one value, checked when it is applied.
     for (const SettingRow& row : SettingsTable())
         if (*row.option) list.emplace_back(row.option, true);
-    for (const char* name :
-         {"records-file", "records-url", "records-group", "station", "hold-after", "expect-units"})
+    for (const char* name : {"records-file", "records-url", "records-group", "station",
+                             "serial-space", "hold-after", "expect-units"})
         list.emplace_back(name, true);
     for (const char* name : {"records-required", "no-records", "allow-outside"})
         list.emplace_back(name, false);
@@ -162,6 +162,7 @@ bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) 
     r.url = ToBytes(p.value("records-url"));
     r.station = ToBytes(p.value("station"));
     r.group = ToBytes(p.value("records-group"));
+    r.serialSpace = ToBytes(p.value("serial-space"));
     r.required = p.isSet("records-required");
     r.on = !p.isSet("no-records");
     if (p.isSet("hold-after")) {

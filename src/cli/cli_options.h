@@ -24,13 +24,14 @@ enum ExitCode {
 
 // Production records of a run.
 struct RecordOptions {
-    bool on = true;         // --no-records switches records off
-    std::string file;       // --records-file; production.sqlite3 in the start folder
-    std::string url;        // --records-url postgresql://HOST[:PORT]/DB?user=U
-    bool required = false;  // --records-required: no programming without records
-    std::string station;    // --station; the host name when not given
-    std::string group;      // --records-group: the group that shares the records' files
-    FileAccess access;      // the group's, once checked
+    bool on = true;           // --no-records switches records off
+    std::string file;         // --records-file; production.sqlite3 in the start folder
+    std::string url;          // --records-url postgresql://HOST[:PORT]/DB?user=U
+    bool required = false;    // --records-required: no programming without records
+    std::string station;      // --station; the host name when not given
+    std::string group;        // --records-group: the group that shares the records' files
+    std::string serialSpace;  // --serial-space; the project file's name when not given
+    FileAccess access;        // the group's, once checked
 };
 
 struct CliOptions {

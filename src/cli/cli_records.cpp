@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/records_settings.h"
 #include "cli/cli_exit_code.h"
 #include "cli/cli_options.h"
 #include "host/host.h"
@@ -11,6 +12,7 @@
 #include "recording/record_events.h"
 #include "recording/serial_continuity.h"
 #include "recording/serial_duplicates.h"
+#include "records/journal_serials.h"
 #include "records/journal_store.h"
 #include "records/records_url.h"
 #include "records/station_records.h"
@@ -47,6 +49,8 @@ std::string CheckRecordOptions(RecordOptions& o) {
         return "--records-url needs the journal: it cannot go with --no-records";
     if (!o.on && o.required) return "--no-records and --records-required contradict each other";
     if (o.station.empty()) o.station = records::DefaultStationName();
+    if (const std::string bad = SerialSpaceNameProblem(o.serialSpace); !bad.empty())
+        return "--serial-space: " + bad;
     std::string bad;
     if (!FileAccessForGroup(o.group, o.access, &bad)) return "--records-group: " + bad;
     return {};
@@ -80,6 +84,8 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run, std::strin
                      "vexlon-cli: %s; the records wait in memory until the journal takes them\n",
                      sink->WriteError().toUtf8().constData());
     host.records.station = o.station;
+    host.records.required = o.required;
+    host.records.serialSpaceName = o.serialSpace;
     if (const QString& notice = run.station.LinkNotice(); !notice.isEmpty())
         std::fprintf(stderr, "warning: %s\n", notice.toUtf8().constData());
     run.lossPoll = std::make_unique<QTimer>();
@@ -102,12 +108,7 @@ int StartRecords(Host& host, const RecordOptions& o, RunRecords& run, std::strin
 }
 
 void ContinueSerialNumbers(Host& host, const RecordOptions& o, bool startGiven) {
-    if (!SerialContinuityApplies(host) || !TakeSnapshot(host)) return;
-    records::JournalStore store;
-    QString error;
-    // A second connection to the journal; the writer thread has its own.
-    if (!store.Open(JournalPath(host, o), &error, o.access)) return;
-    ContinueSerialFrom(host, store.NextSerial(CurrentJob(host), &error), startGiven);
+    records::ContinueSerialsFromJournal(host, JournalPath(host, o), o.access, startGiven);
 }
 
 void FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, RunReport& report) {

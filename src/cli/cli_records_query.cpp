@@ -353,6 +353,10 @@ Production records (kept in production.sqlite3 in the start folder):
   --records-group NAME    the journal this run makes is shared with the group NAME (mode
                           0660, that group) rather than the user's alone (mode 0600)
   --records-url URL       central database, postgresql://HOST[:PORT]/DB?user=U
+  --serial-space NAME     the name of the serial space the job's parts are numbered in
+                          (default: the project file's name): serial numbers continue, and
+                          are checked against other stations, within the space (its name,
+                          the part, where the number goes in the part and its byte order)
 
   records --backlog       the number of records not yet shipped to the central database
                           (--records-url, else the window's, else the journal's own)

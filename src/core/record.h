@@ -51,6 +51,7 @@ struct Record {
     std::uint32_t serialStart = 0;
     std::uint16_t serialIncrement = 0;
     bool serialBigEndian = false;
+    std::string serialSpace;  // key of the block's serial space; empty when not known
     std::int64_t downloadedMs = 0;
     // The host's own counter when the operation began: the start value its next download would
     // carry. Not a part's number.
@@ -63,9 +64,25 @@ struct Record {
     bool held = false;     // this failure put its channel on hold
 };
 
+// Where a range of serial numbers lives: parts that share it must never share a number, so
+// continuity and the check across stations go by it, not by the job. A new image revision or
+// another station's settle times keep the space; another part, another place in the part or
+// another byte order make a new one. The name is the user's (by default the project file's).
+struct SerialSpace {
+    std::string name;
+    std::string part;
+    std::uint32_t address = 0;
+    std::uint8_t length = 0;
+    bool bigEndian = false;
+};
+
+// "NAME|PART|ADDRESS|LENGTH|le" (or "be"): stored, compared and told as it stands.
+std::string SerialSpaceKey(const SerialSpace& space);
+
 // What a download put into a unit: the job and the serial-number block of its configuration.
 struct UnitDownload {
     RecordJob job;
+    std::string serialSpace;  // key; empty when not known
     bool serialOn = false;
     std::uint32_t serialStart = 0;
     std::uint16_t serialIncrement = 0;
@@ -77,8 +94,17 @@ class RecordSink {
   public:
     virtual ~RecordSink() = default;
     virtual void Put(const Record& record) = 0;
-    // The serial number the next part of the job gets, after the host advanced it.
-    virtual void SerialAdvanced(const RecordJob& job, std::uint32_t next) = 0;
+    // The serial number the next part of the space gets, after the host advanced it.
+    virtual void SerialAdvanced(const std::string& space, std::uint32_t next) = 0;
+    // Keeps the space's next serial number durably before a configuration block carrying it
+    // goes to the units, and returns only then; false with the reason when it cannot. A sink
+    // that keeps nothing durable has nothing to wait for.
+    virtual bool KeepNextSerial(const std::string& space, std::uint32_t next, std::string* why) {
+        (void)space;
+        (void)next;
+        (void)why;
+        return true;
+    }
     // What the station last downloaded to the unit on the port, as far as the sink keeps it
     // (a unit keeps its configuration when this program ends); atMs 0 when none is known.
     virtual UnitDownload LastDownload(const std::string& port) {

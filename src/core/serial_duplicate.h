@@ -13,6 +13,7 @@ struct SerialDuplicate {
     std::string part;
     std::string otherStation;
     std::string otherEndedUtc;  // when the other station's first such download ended, ISO 8601
+    std::string space = {};     // the serial space's key; empty for rows from before spaces
 };
 
 }  // namespace vexlon

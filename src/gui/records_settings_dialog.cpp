@@ -53,6 +53,14 @@ RecordsSettingsDialog::RecordsSettingsDialog(const RecordsSettings& settings,
         "Continue serial numbers from the records when a job is loaded with an older start value");
     continueSerials_->setObjectName("RecordsContinueSerials");
     continueSerials_->setChecked(settings.continueSerials);
+    auto* spaceLabel = new QLabel(
+        "Serial space the parts are numbered in (empty: the project file's name; give stations "
+        "that load one job from differently named files the same name):");
+    spaceLabel->setWordWrap(true);
+    space_ = new QLineEdit(QString::fromStdString(settings.serialSpace));
+    space_->setObjectName("RecordsSerialSpace");
+    space_->setPlaceholderText("the project file's name");
+    spaceLabel->setBuddy(space_);
     (settings.url.empty() ? local_ : central_)->setChecked(true);
     url_->setEnabled(!settings.url.empty());
     connect(central_, &QRadioButton::toggled, url_, &QLineEdit::setEnabled);
@@ -60,7 +68,8 @@ RecordsSettingsDialog::RecordsSettingsDialog(const RecordsSettings& settings,
                        static_cast<QWidget*>(url_), static_cast<QWidget*>(password),
                        static_cast<QWidget*>(required_), static_cast<QWidget*>(groupLabel),
                        static_cast<QWidget*>(group_), static_cast<QWidget*>(stationLabel),
-                       static_cast<QWidget*>(station_), static_cast<QWidget*>(continueSerials_)})
+                       static_cast<QWidget*>(station_), static_cast<QWidget*>(continueSerials_),
+                       static_cast<QWidget*>(spaceLabel), static_cast<QWidget*>(space_)})
         column->addWidget(w);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("BitBtnOK");
@@ -78,6 +87,7 @@ RecordsSettings RecordsSettingsDialog::Settings() const {
     s.group = group_->text().trimmed().toStdString();
     s.station = station_->text().trimmed().toStdString();
     s.continueSerials = continueSerials_->isChecked();
+    s.serialSpace = space_->text().trimmed().toStdString();
     return s;
 }
 
@@ -89,6 +99,11 @@ void RecordsSettingsDialog::accept() {
             QMessageBox::warning(this, "Records Settings", why);
             return;
         }
+    }
+    if (const std::string bad = SerialSpaceNameProblem(space_->text().trimmed().toStdString());
+        !bad.empty()) {
+        QMessageBox::warning(this, "Records Settings", QString::fromStdString(bad));
+        return;
     }
     FileAccess access;
     std::string why;

@@ -28,6 +28,7 @@ class RecordsSettingsDialog : public QDialog {
     QLineEdit* url_;
     QCheckBox* required_;
     QCheckBox* continueSerials_ = nullptr;
+    QLineEdit* space_ = nullptr;
     QLineEdit* group_;
     QLineEdit* station_;
 };

@@ -10,6 +10,7 @@
 #include "job/settings_snapshot.h"
 #include "recording/record_events.h"
 #include "recording/serial_continuity.h"
+#include "records/journal_serials.h"
 #include "records/journal_store.h"
 
 namespace vexlon::gui {
@@ -17,19 +18,6 @@ namespace vexlon::gui {
 namespace {
 
 constexpr std::chrono::milliseconds kForwardGrace(2000);
-
-// Cheap to build on every event: the job's own digest hashes the whole image, the key only the
-// image's checksums and the data area (4 KB at most), which has no checksum of its own.
-std::string JobKey(const Host& host) {
-    const auto& nvm = host.images.nvm;
-    const std::size_t data = std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(nvm.data()), nvm.size()));
-    return Format("%s|%s|%04X|%04X|%zx|%d%d", host.chip.partName.c_str(),
-                  host.records.projectFile.c_str(), unsigned{host.images.crcChecksum},
-                  unsigned{host.images.accChecksum}, data, host.form.CheckBoxSN.checked ? 1 : 0,
-                  host.form.ChkBoxEEP.checked ? 1 : 0);
-}
-
 }  // namespace
 
 QString WindowRecords::JournalPath() const {
@@ -61,11 +49,13 @@ bool WindowRecords::Change(const RecordsSettings& settings, QString* error) {
 }
 
 void WindowRecords::Start() {
-    checkedJob_.clear();
+    checkedSpace_.clear();
     openRefused_ = false;
     toldEpisodes_ = 0;
     RecordKeeper& k = host_.records;
     k.refusal.clear();
+    k.required = settings_.required;
+    k.serialSpaceName = settings_.serialSpace;
     k.station = settings_.station.empty() ? records::DefaultStationName() : settings_.station;
     QString error;
     std::string bad;
@@ -94,20 +84,15 @@ void WindowRecords::Start() {
 
 void WindowRecords::ContinueSerialNumbers() {
     if (!settings_.continueSerials || !SerialContinuityApplies(host_)) {
-        checkedJob_.clear();
+        checkedSpace_.clear();
         return;
     }
     if (!SerialFieldsReadable(host_)) return;
-    std::string key = JobKey(host_);
-    if (key == checkedJob_) return;
-    checkedJob_ = std::move(key);
-    // The snapshot makes the job's settings digest the one its records carry.
-    if (!TakeSnapshot(host_)) return;
-    records::JournalStore store;
-    QString error;
-    // A second connection to the journal; the writer thread has its own.
-    if (!store.Open(JournalPath(), &error, access_)) return;
-    ContinueSerialFrom(host_, store.NextSerial(CurrentJob(host_), &error));
+    // Cheap to build on every event; a new image revision keeps the space and its numbers.
+    std::string key = SerialSpaceKey(CurrentSerialSpace(host_));
+    if (key == checkedSpace_) return;
+    checkedSpace_ = std::move(key);
+    records::ContinueSerialsFromJournal(host_, JournalPath(), access_, false);
 }
 
 bool WindowRecords::DuplicatesSettled() const {

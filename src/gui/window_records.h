@@ -68,7 +68,7 @@ class WindowRecords {
     RecordsSettings settings_;
     FileAccess access_ = PrivateFiles();
     records::StationRecords records_;
-    std::string checkedJob_;        // the key of the job last looked up in the journal
+    std::string checkedSpace_;      // the key of the serial space last looked up
     bool openRefused_ = false;      // the journal could not be opened: refused until restarted
     std::size_t toldEpisodes_ = 0;  // the loss episodes put in the log
 };

@@ -32,7 +32,11 @@ struct RecordKeeper {
     std::string station;
     // Set when records are required but cannot be kept: commands start nothing and show it.
     std::string refusal;
+    // Records are required: what cannot be kept stops the command that would make it.
+    bool required = false;
     std::string projectFile;
+    // The serial space's name as the user set it; empty: the project file's name.
+    std::string serialSpaceName;
     std::array<std::string, kMaxChannels> unitModel;
 
     RecordRun run;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/format.h"
 #include "core/sha256.h"
 #include "host/command_table.h"
 #include "host/host.h"
@@ -69,6 +70,7 @@ void PutBlock(Record& r, const UnitDownload& unit, std::int64_t atMs) {
     r.serialStart = unit.serialStart;
     r.serialIncrement = unit.serialIncrement;
     r.serialBigEndian = unit.serialBigEndian;
+    r.serialSpace = unit.serialSpace;
     r.downloadedMs = atMs;
 }
 
@@ -83,6 +85,7 @@ UnitDownload Sending(Host& host) {
         d.serialIncrement = host.sn.snIncrement;
         d.serialBigEndian = (host.settings.snFlags & kSnFlagBigEndian) != 0;
     }
+    d.serialSpace = SerialSpaceKey(CurrentSerialSpace(host));
     return d;
 }
 
@@ -141,6 +144,20 @@ void Emit(Host& host, int ch, RecordResult result, int status, const std::string
 }
 
 }  // namespace
+
+std::string SerialSpaceKey(const SerialSpace& space) {
+    return Format("%s|%s|%08X|%u|%s", space.name.c_str(), space.part.c_str(), space.address,
+                  unsigned{space.length}, space.bigEndian ? "be" : "le");
+}
+
+SerialSpace CurrentSerialSpace(const Host& host) {
+    const RecordKeeper& k = host.records;
+    return {.name = k.serialSpaceName.empty() ? k.projectFile : k.serialSpaceName,
+            .part = host.chip.partName,
+            .address = host.sn.snWord,
+            .length = host.sn.snLength,
+            .bigEndian = host.form.SNOrderChk.checked};
+}
 
 const char* RecordResultName(RecordResult result) {
     switch (result) {
@@ -251,7 +268,8 @@ void RunReport(Host& host, const ChannelEvent& e) {
 
 void SerialAdvanced(Host& host) {
     RecordKeeper& k = host.records;
-    if (k.sink && SerialOn(host)) k.sink->SerialAdvanced(k.job, host.sn.snStart);
+    if (k.sink && SerialOn(host))
+        k.sink->SerialAdvanced(SerialSpaceKey(CurrentSerialSpace(host)), host.sn.snStart);
 }
 
 }  // namespace

@@ -16,5 +16,8 @@ void RecordChannelEvent(Host& host, const ChannelEvent& event);
 
 // The job as it stands: part, project, image and data-area fingerprints, settings digest.
 RecordJob CurrentJob(Host& host);
+// The serial space as the controls stand: read only, so it can be asked at any time without a
+// snapshot (the byte order is the box's, which the next snapshot takes).
+SerialSpace CurrentSerialSpace(const Host& host);
 
 }  // namespace vexlon

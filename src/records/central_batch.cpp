@@ -130,12 +130,12 @@ namespace {
 const QString kResultColumns =
     "station, station_seq, project, started_ms, ended_ms, command, channel, port, device, "
     "unit_model, serial_on, serial_start, serial_increment, result, status, message, offline, "
-    "held, host_version, journal_id, serial_big_endian, downloaded_ms, host_counter, run_id, "
-    "job_id";
-const QStringList kResultTypes = {"text",   "bigint", "text",   "bigint", "bigint", "text", "int",
-                                  "text",   "text",   "text",   "int",    "bigint", "int",  "text",
-                                  "int",    "text",   "int",    "int",    "text",   "text", "int",
-                                  "bigint", "bigint", "bigint", "bigint"};
+    "held, host_version, journal_id, serial_big_endian, downloaded_ms, host_counter, "
+    "serial_space, run_id, job_id";
+const QStringList kResultTypes = {"text",   "bigint", "text", "bigint", "bigint", "text", "int",
+                                  "text",   "text",   "text", "int",    "bigint", "int",  "text",
+                                  "int",    "text",   "int",  "int",    "text",   "text", "int",
+                                  "bigint", "bigint", "text", "bigint", "bigint"};
 
 constexpr int kJournalIdColumn = 19;
 
@@ -218,16 +218,19 @@ bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
         "WITH n AS (SELECT * FROM results WHERE seq = ANY(?::bigint[]) UNION "
         "SELECT * FROM results WHERE journal_id = ? AND station_seq = ANY(?::bigint[])) "
         // Units number their parts from a download's start value, and the host never learns
-        // more: a start value of the job that another station also downloaded is told once per
-        // start value and station, with the other's first such download, however many units
-        // on either side had it.
-        "SELECT n.serial_start, o.station, min(o.ended_ms), min(j.part) FROM n "
-        "JOIN results o ON o.job_id = n.job_id AND o.serial_start = n.serial_start "
+        // more: a start value of the serial space that another station also downloaded is told
+        // once per start value and station, with the other's first such download, however many
+        // units on either side had it. Rows from before spaces are compared by their job.
+        "SELECT n.serial_start, o.station, min(o.ended_ms), min(j.part), "
+        "coalesce(n.serial_space, '') FROM n "
+        "JOIN results o ON (o.serial_space = n.serial_space OR (o.serial_space IS NULL AND "
+        "o.job_id = n.job_id)) AND o.serial_start = n.serial_start "
         "AND o.serial_on = 1 AND o.result = 'ok' AND o.command = n.command "
         // Another journal is another station's; rows from before journal ids tell by name.
         "AND NOT coalesce(o.journal_id = n.journal_id, o.station = n.station) "
         "JOIN jobs j ON j.id = n.job_id WHERE n.serial_on = 1 AND n.result = 'ok' "
-        "AND n.command = ? GROUP BY n.serial_start, o.station ORDER BY min(n.seq), 2");
+        "AND n.command = ? GROUP BY n.serial_space, n.serial_start, o.station ORDER BY min(n.seq), "
+        "2");
     q.addBindValue(array(inserted));
     q.addBindValue(journal);
     q.addBindValue(array(resent));
@@ -245,6 +248,7 @@ bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
                               .toString(Qt::ISODate)
                               .toStdString();
         d.part = q.value(3).toString().toStdString();
+        d.space = q.value(4).toString().toStdString();
         found.push_back(std::move(d));
     }
     return true;

@@ -58,6 +58,11 @@ const QStringList& TableStatements() {
         "ALTER TABLE results ADD COLUMN IF NOT EXISTS host_counter BIGINT",
         "UPDATE results SET host_counter = serial_start WHERE serial_on = 1 AND "
         "host_counter IS NULL AND downloaded_ms IS NULL",
+        // Start values are checked across stations within a serial space (NULL: not known,
+        // rows from before, checked by their job).
+        "ALTER TABLE results ADD COLUMN IF NOT EXISTS serial_space TEXT",
+        "CREATE INDEX IF NOT EXISTS results_serial_space ON results (serial_space, serial_start) "
+        "WHERE serial_on = 1 AND result = 'ok'",
         "CREATE TABLE IF NOT EXISTS central_schema (version INTEGER NOT NULL)",
         "DELETE FROM central_schema",
         QString("INSERT INTO central_schema VALUES (%1)").arg(kCentralSchemaVersion),

@@ -157,15 +157,20 @@ const std::vector<QStringList>& Migrations() {
             "ALTER TABLE results ADD COLUMN downloaded_ms INTEGER",
             "ALTER TABLE results ADD COLUMN host_counter INTEGER",
             "UPDATE results SET host_counter = serial_start WHERE serial_on = 1",
+            // The serial space of the downloaded block (NULL: not known), and each space's next
+            // number: continuity and the check across stations go by the space, not the job.
+            "ALTER TABLE results ADD COLUMN serial_space TEXT",
+            "CREATE TABLE serial_spaces (space TEXT PRIMARY KEY, next INTEGER NOT NULL, "
+            "updated_ms INTEGER NOT NULL) WITHOUT ROWID",
             // What each unit holds: its last good download, by port, kept with the record that
             // tells it. A download's record always told the block it sent, so the units'
             // downloads from before are known too (their byte order is not).
             "CREATE TABLE unit_downloads (port TEXT PRIMARY KEY, job_id INTEGER NOT NULL, "
             "project TEXT NOT NULL, serial_on INTEGER NOT NULL, serial_start INTEGER NOT NULL, "
             "serial_increment INTEGER NOT NULL, serial_big_endian INTEGER NOT NULL, "
-            "downloaded_ms INTEGER NOT NULL) WITHOUT ROWID",
+            "downloaded_ms INTEGER NOT NULL, serial_space TEXT) WITHOUT ROWID",
             QString("INSERT INTO unit_downloads SELECT port, job_id, project, serial_on, "
-                    "serial_start, serial_increment, 0, ended_ms FROM results WHERE seq IN "
+                    "serial_start, serial_increment, 0, ended_ms, NULL FROM results WHERE seq IN "
                     "(SELECT max(seq) FROM results WHERE command = '%1' AND result = 'ok' "
                     "GROUP BY port)")
                 .arg(DownloadWord()),
@@ -173,7 +178,8 @@ const std::vector<QStringList>& Migrations() {
                     "WHEN NEW.command = '%1' AND NEW.result = 'ok' BEGIN "
                     "INSERT OR REPLACE INTO unit_downloads VALUES (NEW.port, NEW.job_id, "
                     "NEW.project, NEW.serial_on, NEW.serial_start, NEW.serial_increment, "
-                    "NEW.serial_big_endian, coalesce(NEW.downloaded_ms, NEW.ended_ms)); END")
+                    "NEW.serial_big_endian, coalesce(NEW.downloaded_ms, NEW.ended_ms), "
+                    "NEW.serial_space); END")
                 .arg(DownloadWord()),
         },
     };

@@ -47,6 +47,8 @@ bool JournalSink::Start(const QString& path, QString* error, const FileAccess& a
     std::promise<QString> opened;
     std::future<QString> result = opened.get_future();
     stopping_ = false;
+    path_ = path;
+    access_ = access;
     thread_ = std::thread([this, path, access, &opened] { Loop(path, access, &opened); });
     *error = result.get();
     if (error->isEmpty()) return true;
@@ -76,12 +78,10 @@ void JournalSink::Put(const Record& record) {
     if (record.command == CommandOf(CommandId::Download).word &&
         record.result == RecordResult::Good) {
         std::lock_guard lock(mutex_);
-        downloads_[record.port] = {record.job,
-                                   record.serialOn,
-                                   record.serialStart,
-                                   record.serialIncrement,
-                                   record.serialBigEndian,
-                                   record.downloadedMs};
+        downloads_[record.port] = {
+            record.job,         record.serialSpace,     record.serialOn,
+            record.serialStart, record.serialIncrement, record.serialBigEndian,
+            record.downloadedMs};
     }
     JournalEntry e;
     e.record = record;
@@ -94,13 +94,28 @@ UnitDownload JournalSink::LastDownload(const std::string& port) {
     return found != downloads_.end() ? found->second : UnitDownload{};
 }
 
-void JournalSink::SerialAdvanced(const RecordJob& job, std::uint32_t next) {
+void JournalSink::SerialAdvanced(const std::string& space, std::uint32_t next) {
     JournalEntry e;
     e.isSerial = true;
-    e.record.job = job;
+    e.record.serialSpace = space;
     e.nextSerial = next;
     e.atMs = NowMs();
     Push(std::move(e));
+}
+
+bool JournalSink::KeepNextSerial(const std::string& space, std::uint32_t next, std::string* why) {
+    QString error;
+    if (!direct_) {
+        auto store = std::make_unique<JournalStore>();
+        if (!store->Open(path_, &error, access_) && !store->BusyAtOpen()) {
+            *why = error.toStdString();
+            return false;
+        }
+        direct_ = std::move(store);
+    }
+    if (direct_->KeepNextSerial(space, next, NowMs(), &error)) return true;
+    *why = QString("records file \"%1\": %2").arg(path_, error).toStdString();
+    return false;
 }
 
 void JournalSink::Released(const std::string& station, int channel, std::int64_t atMs) {
@@ -129,6 +144,7 @@ void JournalSink::Close(const WaitNotice& notice) {
     }
     wake_.notify_one();
     thread_.join();
+    direct_.reset();
 }
 
 std::size_t JournalSink::NotKept() const {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -51,7 +52,10 @@ class JournalSink : public RecordSink {
     bool Start(const QString& path, QString* error, const FileAccess& access = PrivateFiles());
     // Never waits for the disk: a record that finds the queue full is counted as not kept.
     void Put(const Record& record) override;
-    void SerialAdvanced(const RecordJob& job, std::uint32_t next) override;
+    void SerialAdvanced(const std::string& space, std::uint32_t next) override;
+    // On the calling thread, through a connection of its own: the writer's queue may be long,
+    // and the download must not go before the number is kept.
+    bool KeepNextSerial(const std::string& space, std::uint32_t next, std::string* why) override;
     void Released(const std::string& station, int channel, std::int64_t atMs) override;
     // From the journal as it was at the start, and the good downloads put since.
     UnitDownload LastDownload(const std::string& port) override;
@@ -86,6 +90,10 @@ class JournalSink : public RecordSink {
     const RetrySchedule retry_;
     mutable std::mutex mutex_;
     std::map<std::string, UnitDownload> downloads_;  // by port; guarded by mutex_
+    QString path_;
+    FileAccess access_;
+    // The connection KeepNextSerial writes through, on the thread that calls it.
+    std::unique_ptr<JournalStore> direct_;
     std::condition_variable wake_;
     std::deque<JournalEntry> queue_;
     bool stopping_ = false;

@@ -204,7 +204,7 @@ bool JournalStore::UnitDownloads(std::map<std::string, UnitDownload>& out, QStri
     q.setForwardOnly(true);
     if (!q.exec("SELECT u.port, j.part, u.project, j.image_sha256, j.data_sha256, "
                 "j.settings_digest, j.crc, j.acc, u.serial_on, u.serial_start, "
-                "u.serial_increment, u.serial_big_endian, u.downloaded_ms "
+                "u.serial_increment, u.serial_big_endian, u.downloaded_ms, u.serial_space "
                 "FROM unit_downloads u JOIN jobs j ON j.id = u.job_id")) {
         *error = q.lastError().text();
         return false;
@@ -223,6 +223,7 @@ bool JournalStore::UnitDownloads(std::map<std::string, UnitDownload>& out, QStri
         d.serialIncrement = static_cast<std::uint16_t>(q.value(10).toInt());
         d.serialBigEndian = q.value(11).toInt() != 0;
         d.atMs = q.value(12).toLongLong();
+        d.serialSpace = q.value(13).toString().toStdString();
         out[q.value(0).toString().toStdString()] = std::move(d);
     }
     return true;
@@ -237,33 +238,34 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
         "INSERT INTO results (station, run_id, job_id, project, started_ms, ended_ms, command, "
         "channel, port, device, unit_model, serial_on, serial_start, serial_increment, result, "
         "status, message, offline, held, host_version, serial_big_endian, downloaded_ms, "
-        "host_counter) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?)");
-    const QVariant values[] = {Text(r.station),
-                               *run,
-                               *job,
-                               Text(r.job.projectFile),
-                               qint64{r.startedMs},
-                               qint64{r.endedMs},
-                               Text(r.command),
-                               r.channel,
-                               Text(r.port),
-                               Text(r.device),
-                               Text(r.unitModel),
-                               r.serialOn ? 1 : 0,
-                               qint64{r.serialStart},
-                               int{r.serialIncrement},
-                               RecordResultName(r.result),
-                               r.status,
-                               Text(r.message),
-                               r.offline ? 1 : 0,
-                               r.held ? 1 : 0,
-                               Text(r.hostVersion),
-                               r.serialBigEndian ? 1 : 0,
-                               r.downloadedMs != 0 ? QVariant(qint64{r.downloadedMs})
-                                                   : QVariant(QMetaType::fromType<qint64>()),
-                               r.hostCounterOn ? QVariant(qint64{r.hostCounter})
-                                               : QVariant(QMetaType::fromType<qint64>())};
+        "host_counter, serial_space) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?)");
+    const QVariant values[] = {
+        Text(r.station),
+        *run,
+        *job,
+        Text(r.job.projectFile),
+        qint64{r.startedMs},
+        qint64{r.endedMs},
+        Text(r.command),
+        r.channel,
+        Text(r.port),
+        Text(r.device),
+        Text(r.unitModel),
+        r.serialOn ? 1 : 0,
+        qint64{r.serialStart},
+        int{r.serialIncrement},
+        RecordResultName(r.result),
+        r.status,
+        Text(r.message),
+        r.offline ? 1 : 0,
+        r.held ? 1 : 0,
+        Text(r.hostVersion),
+        r.serialBigEndian ? 1 : 0,
+        r.downloadedMs != 0 ? QVariant(qint64{r.downloadedMs})
+                            : QVariant(QMetaType::fromType<qint64>()),
+        r.hostCounterOn ? QVariant(qint64{r.hostCounter}) : QVariant(QMetaType::fromType<qint64>()),
+        r.serialSpace.empty() ? QVariant(QMetaType::fromType<QString>()) : Text(r.serialSpace)};
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (q.exec()) {
@@ -275,21 +277,29 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
 }
 
 bool JournalStore::PutSerial(const JournalEntry& e, QString* error) {
-    const auto job = JobId(e.record.job, error);
-    if (!job) return false;
     QSqlQuery q(db_);
     // The stored value only moves forward (across the 32-bit wrap): a counter set back by hand
     // must not make a later load continue from numbers already used.
     q.prepare(
-        "INSERT INTO serials (job_id, next, updated_ms) VALUES (?, ?, ?) ON CONFLICT (job_id) "
-        "DO UPDATE SET next = excluded.next, updated_ms = excluded.updated_ms "
+        "INSERT INTO serial_spaces (space, next, updated_ms) VALUES (?, ?, ?) "
+        "ON CONFLICT (space) DO UPDATE SET next = excluded.next, updated_ms = excluded.updated_ms "
         "WHERE ((excluded.next - next) & 4294967295) BETWEEN 1 AND 2147483647");
-    q.addBindValue(*job);
+    q.addBindValue(Text(e.record.serialSpace));
     q.addBindValue(qint64{e.nextSerial});
     q.addBindValue(qint64{e.atMs});
     if (q.exec()) return true;
     *error = q.lastError().text();
     return false;
+}
+
+bool JournalStore::KeepNextSerial(const std::string& space, std::uint32_t next, std::int64_t atMs,
+                                  QString* error) {
+    JournalEntry e;
+    e.isSerial = true;
+    e.record.serialSpace = space;
+    e.nextSerial = next;
+    e.atMs = atMs;
+    return Write({e}, error);
 }
 
 bool JournalStore::PutRelease(const JournalEntry& e, QString* error) {
@@ -335,20 +345,39 @@ bool JournalStore::Writable(QString* error) {
     return ProbeJournal(db_, error);
 }
 
-std::optional<std::uint32_t> JournalStore::NextSerial(const RecordJob& job, QString* error) {
+std::optional<std::uint32_t> JournalStore::NextSerial(const std::string& space, QString* error) {
     QSqlQuery q(db_);
-    q.prepare(
-        "SELECT s.next FROM serials s JOIN jobs j ON j.id = s.job_id WHERE j.part = ? AND "
-        "j.image_sha256 = ? AND j.data_sha256 = ? AND j.settings_digest = ?");
-    for (const std::string* s :
-         {&job.partName, &job.imageSha256, &job.dataSha256, &job.settingsDigest})
-        q.addBindValue(Text(*s));
+    q.prepare("SELECT next FROM serial_spaces WHERE space = ?");
+    q.addBindValue(Text(space));
     if (!q.exec()) {
         *error = q.lastError().text();
         return std::nullopt;
     }
     if (!q.next()) return std::nullopt;
     return static_cast<std::uint32_t>(q.value(0).toLongLong());
+}
+
+std::optional<std::uint32_t> JournalStore::FormerNextSerial(const std::string& part,
+                                                            const std::string& imageSha256,
+                                                            QString* error) {
+    QSqlQuery q(db_);
+    q.prepare(
+        "SELECT s.next FROM serials s JOIN jobs j ON j.id = s.job_id WHERE j.part = ? AND "
+        "j.image_sha256 = ?");
+    q.addBindValue(Text(part));
+    q.addBindValue(Text(imageSha256));
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    // Jobs differing only in settings shared their numbers in practice: the latest is taken,
+    // as a gap in the numbers is harmless and a number given twice is not.
+    std::optional<std::uint32_t> latest;
+    while (q.next()) {
+        const auto next = static_cast<std::uint32_t>(q.value(0).toLongLong());
+        if (!latest || static_cast<std::int32_t>(next - *latest) > 0) latest = next;
+    }
+    return latest;
 }
 
 std::optional<int> JournalStore::FailuresInRow(const std::string& station, int channel, int limit,

@@ -18,12 +18,12 @@ namespace vexlon::records {
 
 inline constexpr const char* kJournalFileName = "production.sqlite3";
 
-// One item for the journal: a record, a job's next serial number, or the release of a held
-// channel.
+// One item for the journal: a record, a serial space's next serial number, or the release of
+// a held channel.
 struct JournalEntry {
     bool isSerial = false;
     bool isRelease = false;  // of record.station's channel record.channel, at atMs
-    Record record;           // the job of a serial entry is record.job
+    Record record;           // the space of a serial entry is record.serialSpace
     std::uint32_t nextSerial = 0;
     std::int64_t atMs = 0;
 };
@@ -53,8 +53,16 @@ class JournalStore {
     bool Writable(QString* error);
     // The sequence number of the newest result this store wrote; 0 before the first.
     qint64 LastSeq() const { return lastSeq_; }
-    // The next serial number the journal holds for the job, if any.
-    std::optional<std::uint32_t> NextSerial(const RecordJob& job, QString* error);
+    // The next serial number the journal holds for the serial space (by its key), if any.
+    std::optional<std::uint32_t> NextSerial(const std::string& space, QString* error);
+    // What journals from before serial spaces kept by job: the latest next value of any job of
+    // the part with this image, if any.
+    std::optional<std::uint32_t> FormerNextSerial(const std::string& part,
+                                                  const std::string& imageSha256, QString* error);
+    // Keeps the space's next serial number in a durable transaction of its own, moving it only
+    // forward; false with the reason when the journal does not take it.
+    bool KeepNextSerial(const std::string& space, std::uint32_t next, std::int64_t atMs,
+                        QString* error);
     // What was last downloaded, good, to the unit on each port, by port.
     bool UnitDownloads(std::map<std::string, UnitDownload>& out, QString* error);
     // The station's channel's failed parts in a row since its last good part or release,

@@ -198,6 +198,7 @@ TEST(JournalHold, AJournalFromBeforeHoldingOpensAndMoves) {
         // Back to version 3: what the later versions added goes again.
         for (const char* sql :
              {"DROP TRIGGER unit_downloaded", "DROP TABLE unit_downloads",
+              "DROP TABLE serial_spaces", "ALTER TABLE results DROP COLUMN serial_space",
               "ALTER TABLE results DROP COLUMN serial_big_endian",
               "ALTER TABLE results DROP COLUMN downloaded_ms",
               "ALTER TABLE results DROP COLUMN host_counter", "DROP TABLE journal_identity",

@@ -186,15 +186,17 @@ TEST(Forwarding, AStartValueAnotherStationDownloadedIsReported) {
             << r.out;
         if (duplicate) {
             const std::string line = "Serial-number start value " + std::string(step.serial) +
-                                     " of this job (LKS32MC088R8Tx) was also downloaded to units "
+                                     " of serial space \"|LKS32MC088R8Tx|00FFFFFF|4|be\" was also "
+                                     "downloaded to units "
                                      "at station " +
                                      step.duplicateOf.toStdString() + " at ";
             EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
         }
-        EXPECT_EQ(r.err.find("warning: 1 serial-number start value(s) downloaded here had already "
-                             "been downloaded to units at another station for the same job") !=
-                      std::string::npos,
-                  duplicate)
+        EXPECT_EQ(
+            r.err.find("warning: 1 serial-number start value(s) downloaded here had already "
+                       "been downloaded to units at another station in the same serial space") !=
+                std::string::npos,
+            duplicate)
             << r.err;
     }
     // Each journal's records are in the central database under its station's name, as they

@@ -191,6 +191,7 @@ TEST_F(JournalIds, AJournalFromBeforeIdsShipsNothingTwiceAndTheRestUnderItsId) {
     ASSERT_EQ(
         OnJournal(Journal(first),
                   {"DROP TRIGGER unit_downloaded", "DROP TABLE unit_downloads",
+                   "DROP TABLE serial_spaces", "ALTER TABLE results DROP COLUMN serial_space",
                    "ALTER TABLE results DROP COLUMN serial_big_endian",
                    "ALTER TABLE results DROP COLUMN downloaded_ms",
                    "ALTER TABLE results DROP COLUMN host_counter", "DROP TABLE journal_identity",
@@ -200,7 +201,8 @@ TEST_F(JournalIds, AJournalFromBeforeIdsShipsNothingTwiceAndTheRestUnderItsId) {
     for (const char* sql :
          {"DROP TABLE central_schema", "DROP INDEX results_journal_key, results_station_key",
           "ALTER TABLE results DROP COLUMN journal_id, DROP COLUMN host_version, DROP COLUMN "
-          "serial_big_endian, DROP COLUMN downloaded_ms, DROP COLUMN host_counter",
+          "serial_big_endian, DROP COLUMN downloaded_ms, DROP COLUMN host_counter, DROP COLUMN "
+          "serial_space",
           "ALTER TABLE results ADD UNIQUE (station, station_seq)"})
         ASSERT_FALSE(pg.Psql(sql).contains("ERROR")) << sql;
     ASSERT_EQ(pg.Psql("SELECT count(*) FROM information_schema.columns WHERE column_name = "

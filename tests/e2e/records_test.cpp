@@ -476,8 +476,10 @@ TEST_F(Records, SerialNumbersContinueAfterAKillUnlessAStartIsGiven) {
     const LoopedRuns runs = RunUntilKilled(args, dir.path(), Journal(), 8 + 3);
     ASSERT_TRUE(runs.killed);
     ASSERT_GE(runs.reported.size(), 1u);
-    const auto last = Query(Journal(), "SELECT next FROM serials");
+    // Kept by serial space: the project's name, the part, where the number goes, its order.
+    const auto last = Query(Journal(), "SELECT next, space FROM serial_spaces");
     ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].value(1), QString("line.vxp|%1|00FFFFFF|4|be").arg(kPart));
     const qint64 next = last[0].value(0).toLongLong();
     EXPECT_GE(next, 0x1000 + 8 * static_cast<qint64>(runs.reported.size()));
     const auto newestCounter = [&] {
@@ -501,7 +503,8 @@ TEST_F(Records, SerialNumbersContinueAfterAKillUnlessAStartIsGiven) {
         << given.out;
     EXPECT_EQ(newestCounter(), 0x1000);
     // The journal's value never moves back.
-    EXPECT_EQ(Query(Journal(), "SELECT next FROM serials")[0].value(0).toLongLong(), next + 8);
+    EXPECT_EQ(Query(Journal(), "SELECT next FROM serial_spaces")[0].value(0).toLongLong(),
+              next + 8);
 }
 
 // A journal that cannot be used: a clear message, and the JSON tells the run unrecorded whatever

@@ -346,7 +346,12 @@ TEST_F(PageWithUnits, ARestartedWindowContinuesTheJobsSerialNumbersFromTheJourna
     ASSERT_TRUE(host->images.imageLoaded);
     auto* edit = window->findChild<QLineEdit*>("SNEdit1");
     EXPECT_EQ(ReadInteger(edit->text().toStdString()).value, 0);  // serial numbers still off
+    // A setting changed but not yet sent: looking the numbers up takes no snapshot of it, so
+    // Program still sends what the last command took.
+    const std::uint8_t settle = host->settings.insertSettle;
+    window->findChild<QSpinBox*>("SpinEditIn")->setValue(host->form.SpinEditIn.value + 300);
     Check("CheckBoxSN");
+    EXPECT_EQ(host->settings.insertSettle, settle);
     EXPECT_EQ(ReadInteger(edit->text().toStdString()).value, advanced.value)
         << edit->text().toStdString();
     const QString memo = window->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText();
@@ -405,7 +410,8 @@ TEST_F(PageWithUnits, AStartValueAnotherStationDownloadedIsReportedInTheWindow) 
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Warning);
     const QString memo = window->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText();
     // Sixteen units had the one start value: it is told once.
-    EXPECT_EQ(memo.count("Serial-number start value 0x00000000 of this job"), 1)
+    EXPECT_EQ(memo.count("Serial-number start value 0x00000000 of serial space \"|CPT2816QN16-A1|"),
+              1)
         << memo.toStdString();
     EXPECT_EQ(memo.count("was also downloaded to units at station station A at "), 1);
     EXPECT_EQ(dialogs.boxes[0].text.rfind("1 serial-number start value(s) downloaded here had "

@@ -191,22 +191,30 @@ void SessionRecorder::Holds() {
 }
 
 void SessionRecorder::Put(const Record& r) {
-    records_.push_back(Masked(
-        Format("%s ch%d %s station=\"%s\" port=%s device=%s unit=\"%s\" status=%d message=\"%s\" "
-               "started=%lld ended=%lld offline=%d held=%d serial=%d/0x%X/%u/%s downloaded=%lld "
-               "counter=%d/0x%X run=%llu/%s/%lld",
-               RecordResultName(r.result), r.channel, r.command.c_str(), r.station.c_str(),
-               r.port.c_str(), r.device.c_str(), r.unitModel.c_str(), r.status, r.message.c_str(),
-               static_cast<long long>(r.startedMs), static_cast<long long>(r.endedMs), r.offline,
-               r.held, r.serialOn, r.serialStart, r.serialIncrement,
-               r.serialBigEndian ? "be" : "le", static_cast<long long>(r.downloadedMs),
-               r.hostCounterOn, r.hostCounter, static_cast<unsigned long long>(r.run.number),
-               r.run.command.c_str(), static_cast<long long>(r.run.startedMs))));
+    records_.push_back(Masked(Format(
+        "%s ch%d %s station=\"%s\" port=%s device=%s unit=\"%s\" status=%d message=\"%s\" "
+        "started=%lld ended=%lld offline=%d held=%d serial=%d/0x%X/%u/%s space=\"%s\" "
+        "downloaded=%lld "
+        "counter=%d/0x%X run=%llu/%s/%lld",
+        RecordResultName(r.result), r.channel, r.command.c_str(), r.station.c_str(), r.port.c_str(),
+        r.device.c_str(), r.unitModel.c_str(), r.status, r.message.c_str(),
+        static_cast<long long>(r.startedMs), static_cast<long long>(r.endedMs), r.offline, r.held,
+        r.serialOn, r.serialStart, r.serialIncrement, r.serialBigEndian ? "be" : "le",
+        r.serialSpace.c_str(), static_cast<long long>(r.downloadedMs), r.hostCounterOn,
+        r.hostCounter, static_cast<unsigned long long>(r.run.number), r.run.command.c_str(),
+        static_cast<long long>(r.run.startedMs))));
     records_.push_back(Masked("  job " + JobText(r.job)));
 }
 
-void SessionRecorder::SerialAdvanced(const RecordJob& job, std::uint32_t next) {
-    records_.push_back(Masked(Format("serial advanced to 0x%X for ", next) + JobText(job)));
+void SessionRecorder::SerialAdvanced(const std::string& space, std::uint32_t next) {
+    records_.push_back(
+        Masked(Format("serial advanced to 0x%X in space \"%s\"", next, space.c_str())));
+}
+
+bool SessionRecorder::KeepNextSerial(const std::string& space, std::uint32_t next, std::string*) {
+    records_.push_back(Masked(
+        Format("serial kept at 0x%X in space \"%s\" before a download", next, space.c_str())));
+    return true;
 }
 
 void SessionRecorder::Released(const std::string& station, int channel, std::int64_t atMs) {

@@ -34,7 +34,8 @@ class SessionRecorder : public RecordSink {
     const Transcript& events() const { return events_; }
 
     void Put(const Record& record) override;
-    void SerialAdvanced(const RecordJob& job, std::uint32_t next) override;
+    void SerialAdvanced(const std::string& space, std::uint32_t next) override;
+    bool KeepNextSerial(const std::string& space, std::uint32_t next, std::string* why) override;
     void Released(const std::string& station, int channel, std::int64_t atMs) override;
 
   private:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,10 +13,15 @@ namespace vexlon::test {
 class VectorSink : public RecordSink {
   public:
     std::vector<Record> records;
-    std::vector<std::pair<RecordJob, std::uint32_t>> serials;
+    std::vector<std::pair<std::string, std::uint32_t>> serials;  // space key, next
+    std::vector<std::pair<std::string, std::uint32_t>> kept;     // before each download
     void Put(const Record& record) override { records.push_back(record); }
-    void SerialAdvanced(const RecordJob& job, std::uint32_t next) override {
-        serials.emplace_back(job, next);
+    void SerialAdvanced(const std::string& space, std::uint32_t next) override {
+        serials.emplace_back(space, next);
+    }
+    bool KeepNextSerial(const std::string& space, std::uint32_t next, std::string*) override {
+        kept.emplace_back(space, next);
+        return true;
     }
 };
 

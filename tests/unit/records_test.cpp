@@ -101,7 +101,8 @@ TEST_F(Records, GoodAutoRunCarriesChannelUnitJobAndRun) {
     // Each good part advanced the number once; the journal is told every new value.
     ASSERT_EQ(sink.serials.size(), 2u);
     EXPECT_EQ(sink.serials.back().second, 0x106u);
-    EXPECT_EQ(sink.serials.back().first.imageSha256, r.job.imageSha256);
+    // Kept by the serial space: the project's name, the part, where the number goes and how.
+    EXPECT_EQ(sink.serials.back().first, "line3.vxp|LKS32MC088R8Tx|00FFFFFF|4|be");
 }
 
 TEST_F(Records, ASecondCommandIsASecondRunOfTheSameJob) {

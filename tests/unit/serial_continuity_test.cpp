@@ -1,7 +1,9 @@
 // Serial-number continuity: the journal's next value is taken when it is later than the start
-// value, across the 32-bit wrap, unless the operator gave the start value.
+// value's field, across the 32-bit wrap, unless the operator gave the start value; the field is
+// what counts, not the last command's snapshot, and nothing else of the settings moves.
 #include <gtest/gtest.h>
 
+#include "core/format.h"
 #include "host_fixture.h"
 #include "recording/serial_continuity.h"
 
@@ -26,10 +28,16 @@ class Continuity : public ::testing::TestWithParam<ContinuityCase> {};
 TEST_P(Continuity, TakesOnlyALaterValueAndNeverOverAGivenOne) {
     const ContinuityCase& c = GetParam();
     test::HostFixture f;
-    f.h().sn.snStart = c.start;
+    f.h().form.SNEdit1.text = Hex8(c.start);
+    // The last snapshot is older than the field; it must neither be read nor taken anew.
+    f.h().sn.snStart = 0x7777;
+    f.h().form.SpinEditIn.value = 900;
+    const std::uint8_t settle = f.h().settings.insertSettle;
     const std::uint64_t before = f.h().log.LineCount();
     ContinueSerialFrom(f.h(), c.next, c.startGiven);
-    EXPECT_EQ(f.h().sn.snStart, c.expected);
+    EXPECT_EQ(f.h().form.SNEdit1.text, Hex8(c.expected));
+    EXPECT_EQ(f.h().sn.snStart, c.expected != c.start ? c.expected : 0x7777u);
+    EXPECT_EQ(f.h().settings.insertSettle, settle);
     if (*c.line == '\0') {
         EXPECT_EQ(f.h().log.LineCount(), before);
     } else {

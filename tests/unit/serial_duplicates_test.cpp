@@ -9,7 +9,9 @@ namespace vexlon {
 namespace {
 
 const std::vector<SerialDuplicate> kTwo = {
-    {0x100, "LKS32MC088R8Tx", "line-1", "2026-12-16T08:12:40Z"},
+    {0x100, "LKS32MC088R8Tx", "line-1", "2026-12-16T08:12:40Z",
+     "line.vxp|LKS32MC088R8Tx|00FFFFFF|4|le"},
+    // A download recorded before serial spaces was compared by its job.
     {0x101, "LKS32MC088R8Tx", "line 2", "2026-12-16T08:12:41Z"},
 };
 
@@ -19,9 +21,9 @@ TEST(SerialDuplicates, EachIsALineAndTogetherOneWarningBox) {
     ReportSerialDuplicates(f.h(), kTwo);
     const auto& lines = f.h().log.NewestLines();
     ASSERT_EQ(lines.size(), before + 2);
-    EXPECT_NE(lines[before].find("Serial-number start value 0x00000100 of this job "
-                                 "(LKS32MC088R8Tx) was also downloaded to units at station "
-                                 "line-1 at 2026-12-16T08:12:40Z."),
+    EXPECT_NE(lines[before].find("Serial-number start value 0x00000100 of serial space "
+                                 "\"line.vxp|LKS32MC088R8Tx|00FFFFFF|4|le\" was also downloaded "
+                                 "to units at station line-1 at 2026-12-16T08:12:40Z."),
               std::string::npos)
         << lines[before];
     EXPECT_NE(lines[before + 1].find("start value 0x00000101 of this job (LKS32MC088R8Tx) was "
@@ -39,7 +41,8 @@ TEST(SerialDuplicates, DecimalSerialNumbersAreToldInDecimal) {
     test::HostFixture f;
     f.h().form.ChkBoxSNDP.checked = true;
     ReportSerialDuplicates(f.h(), {kTwo[0]});
-    EXPECT_NE(f.h().log.NewestLines().back().find("start value 256 of this job"), std::string::npos)
+    EXPECT_NE(f.h().log.NewestLines().back().find("start value 256 of serial space"),
+              std::string::npos)
         << f.h().log.NewestLines().back();
 }
 
