@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/commands.h"
 #include "app/startup.h"
 #include "channel/dispatch.h"
 #include "channel/operation.h"
@@ -274,6 +275,67 @@ TEST_F(Records, RecordsCarryTheBlockAndJobDownloadedToTheirUnit) {
     EXPECT_TRUE(offline.offline);
     EXPECT_EQ(offline.job.imageSha256, downloadedJob.imageSha256);
     EXPECT_EQ(offline.job.settingsDigest, downloadedJob.settingsDigest);
+}
+
+// A download keeps the start value it carries before a byte of it goes out. When the journal
+// does not take it, the download goes on with a line, unless records are required: then nothing
+// goes out and the operator is told why.
+TEST_F(Records, ADownloadKeepsItsStartValueBeforeItSendsIt) {
+    struct KeepingSink : test::VectorSink {
+        bool takes = true;
+        std::function<void()> onKeep;
+        bool KeepNextSerial(const std::string& space, std::uint32_t next,
+                            std::string* why) override {
+            VectorSink::KeepNextSerial(space, next, why);
+            onKeep();
+            if (!takes) *why = "disk full";
+            return takes;
+        }
+    } keeping;
+    h.records.sink = &keeping;
+    h.form.CheckBoxSN.checked = true;
+    h.form.SNEdit1.text = "0x00000100";
+    h.records.projectFile = "line3.vxp";
+    int sentBefore = -1;
+    keeping.onKeep = [&] { sentBefore = f.Port(1).writes + f.Port(2).writes; };
+    const int searchWrites = f.Port(1).writes + f.Port(2).writes;
+
+    struct Case {
+        bool takes;
+        bool required;
+        bool downloads;
+        const char* told;
+    };
+    for (const Case& c :
+         {Case{true, false, true, ""}, Case{false, false, true, "The download goes on unrecorded."},
+          Case{false, true, false, "Nothing was downloaded."}}) {
+        SCOPED_TRACE(std::string(c.told));
+        keeping.takes = c.takes;
+        keeping.kept.clear();
+        keeping.records.clear();
+        h.records.required = c.required;
+        f.dialogs.boxes.clear();
+        const int before = f.Port(1).writes + f.Port(2).writes;
+        const CommandResult result = RunCommand(h, CommandId::Download);
+        rig.Pump();
+        ASSERT_EQ(keeping.kept.size(), 1u);
+        EXPECT_EQ(keeping.kept[0].first, "line3.vxp|LKS32MC088R8Tx|00FFFFFF|4|be");
+        EXPECT_EQ(keeping.kept[0].second, 0x100u);
+        EXPECT_EQ(sentBefore, before);  // kept before anything was sent
+        EXPECT_EQ(keeping.records.size(), c.downloads ? 2u : 0u);
+        EXPECT_EQ(result.refusal, c.downloads ? CommandRefusal::None : CommandRefusal::Records);
+        if (*c.told == '\0') continue;
+        std::string told;
+        if (c.required) told = f.dialogs.boxes.at(0).text;
+        for (const std::string& line : h.log.NewestLines())
+            if (!c.required && line.find("could not be kept") != std::string::npos) told = line;
+        EXPECT_NE(told.find("The serial number 0x00000100 could not be kept in the production "
+                            "records (disk full)."),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
+    EXPECT_GT(f.Port(1).writes + f.Port(2).writes, searchWrites);
 }
 
 TEST_F(Records, ClosingTheProgramRecordsWhatIsStillRunning) {
