@@ -125,6 +125,8 @@ void FinishRecords(Host& host, const RecordOptions& o, RunRecords& run, RunRepor
     });
     if (const records::Forwarder* forwarder = run.station.Shipping()) {
         TellDuplicates(host, run, run.station.TakeDuplicates());
+        // The run is over: what the central database has not checked by now is not checked.
+        ReportUncheckedSerials(host, run.station.TakeUnchecked(std::chrono::milliseconds(0)));
         report.duplicateSerials = run.duplicateSerials > 0;
         if (run.duplicateSerials > 0) Raise(report.exitCode, kExitChannelFailed);
         if (const qint64 left = forwarder->Backlog(); left > 0)

@@ -180,6 +180,8 @@ void MainWindow::ReportDuplicates() {
     // told once the run has ended and its records have all been checked centrally.
     for (int c = 1; c <= host_.ch.ChannelCount; ++c)
         if (host_.ch[c].Busy) return;
+    if (const std::vector<std::uint32_t> unchecked = records_->TakeUnchecked(); !unchecked.empty())
+        Run([&unchecked](Host& h) { ReportUncheckedSerials(h, unchecked); });
     if (!records_->DuplicatesSettled()) return;
     std::vector<SerialDuplicate> found = records_->TakeDuplicates();
     if (found.empty()) return;

@@ -95,6 +95,10 @@ void WindowRecords::ContinueSerialNumbers() {
     records::ContinueSerialsFromJournal(host_, JournalPath(), access_, false);
 }
 
+std::vector<std::uint32_t> WindowRecords::TakeUnchecked() {
+    return records_.TakeUnchecked();
+}
+
 bool WindowRecords::DuplicatesSettled() const {
     return records_.DuplicatesSettled();
 }

@@ -49,6 +49,8 @@ class WindowRecords {
     void ContinueSerialNumbers();
     // The serial numbers the central database found programmed by another station, once each.
     std::vector<SerialDuplicate> TakeDuplicates();
+    // Downloads whose start values could not be checked centrally in time, each counted once.
+    std::vector<std::uint32_t> TakeUnchecked();
 
     // Follows the journal's writer: with records required, commands are refused while the
     // journal takes no writes and allowed again once it does; a loss of records is put in the

@@ -26,4 +26,20 @@ void ReportSerialDuplicates(Host& host, const std::vector<SerialDuplicate>& foun
         BoxIcon::Warning, BoxButtons::Ok);
 }
 
+void ReportUncheckedSerials(Host& host, const std::vector<std::uint32_t>& starts) {
+    if (starts.empty()) return;
+    const bool decimal = host.form.ChkBoxSNDP.checked;
+    for (const std::uint32_t start : starts)
+        host.log.AddInfoLine(
+            Format("Serial-number start value %s downloaded here could not be checked: central "
+                   "database away.",
+                   (decimal ? Format("%u", start) : Hex8(start)).c_str()));
+    host.dialogs().MessageBox(
+        Format("%zu serial-number start value(s) downloaded here could not be checked: central "
+               "database away. They are checked when the records reach it, and told then if "
+               "another station had downloaded them. The information log names them.",
+               starts.size()),
+        BoxIcon::Warning, BoxButtons::Ok);
+}
+
 }  // namespace vexlon

@@ -75,9 +75,12 @@ void JournalSink::Push(JournalEntry entry) {
 }
 
 void JournalSink::Put(const Record& record) {
+    bool awaits = false;
     if (record.command == CommandOf(CommandId::Download).word &&
         record.result == RecordResult::Good) {
         std::lock_guard lock(mutex_);
+        awaits = trackChecks_ && record.serialOn;
+        if (awaits) awaiting_.push_back({std::chrono::steady_clock::now(), 0, record.serialStart});
         downloads_[record.port] = {
             record.job,         record.serialSpace,     record.serialOn,
             record.serialStart, record.serialIncrement, record.serialBigEndian,
@@ -85,7 +88,31 @@ void JournalSink::Put(const Record& record) {
     }
     JournalEntry e;
     e.record = record;
+    e.awaitsCheck = awaits;
     Push(std::move(e));
+}
+
+void JournalSink::TrackChecks(bool on) {
+    std::lock_guard lock(mutex_);
+    trackChecks_ = on;
+    if (!on) awaiting_.clear();
+}
+
+std::vector<std::uint32_t> JournalSink::TakeUnchecked(qint64 shippedThrough,
+                                                      std::chrono::milliseconds wait) {
+    const auto due = std::chrono::steady_clock::now() - wait;
+    std::lock_guard lock(mutex_);
+    std::vector<std::uint32_t> taken;
+    std::deque<AwaitingCheck> left;
+    for (const AwaitingCheck& a : awaiting_) {
+        if (a.seq != 0 && a.seq <= shippedThrough) continue;
+        if (a.put > due)
+            left.push_back(a);
+        else if (std::find(taken.begin(), taken.end(), a.start) == taken.end())
+            taken.push_back(a.start);  // eight units given one start value: told once
+    }
+    awaiting_.swap(left);
+    return taken;
 }
 
 UnitDownload JournalSink::LastDownload(const std::string& port) {
@@ -256,6 +283,15 @@ void JournalSink::Loop(const QString& path, const FileAccess& access,
         if (ok) {
             written_ += batch.size();
             lastWrittenSeq_ = store.LastSeq();
+            // Each such record's own number is at most the batch's last.
+            auto next = awaiting_.begin();
+            for (const JournalEntry& e : batch) {
+                if (!e.awaitsCheck) continue;
+                while (next != awaiting_.end() && next->seq != 0)
+                    ++next;
+                if (next == awaiting_.end()) break;
+                next->seq = lastWrittenSeq_;
+            }
             inFlight_ = false;
             inFlightCount_ = 0;
             failing_ = false;

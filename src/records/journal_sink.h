@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/record.h"
 #include "records/journal_store.h"
@@ -72,6 +73,12 @@ class JournalSink : public RecordSink {
     std::size_t Written() const;
     // The journal sequence number of the newest record written; 0 before the first.
     qint64 LastWrittenSeq() const;
+    // Good downloads with serial numbers on are followed until the central database has checked
+    // their start values (only while TrackChecks is on: with no central database nothing is).
+    void TrackChecks(bool on);
+    // Drops the downloads shipped through shippedThrough (checked), and takes those put longer
+    // than wait ago that are not: their start values, each once.
+    std::vector<std::uint32_t> TakeUnchecked(qint64 shippedThrough, std::chrono::milliseconds wait);
     // Whether entries are queued or being written.
     bool Writing() const;
     // Whether the journal refused the last write (or was held by another program at the open):
@@ -90,6 +97,13 @@ class JournalSink : public RecordSink {
     const RetrySchedule retry_;
     mutable std::mutex mutex_;
     std::map<std::string, UnitDownload> downloads_;  // by port; guarded by mutex_
+    struct AwaitingCheck {
+        std::chrono::steady_clock::time_point put;
+        qint64 seq = 0;  // of the batch that wrote it; 0 until written
+        std::uint32_t start = 0;
+    };
+    bool trackChecks_ = false;
+    std::deque<AwaitingCheck> awaiting_;  // guarded by mutex_
     QString path_;
     FileAccess access_;
     // The connection KeepNextSerial writes through, on the thread that calls it.

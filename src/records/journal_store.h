@@ -26,6 +26,7 @@ struct JournalEntry {
     Record record;           // the space of a serial entry is record.serialSpace
     std::uint32_t nextSerial = 0;
     std::int64_t atMs = 0;
+    bool awaitsCheck = false;  // a download whose start value the central database checks
 };
 
 // How long a connection waits for another one's write lock: 5 s, or VEXLON_JOURNAL_BUSY_MS.

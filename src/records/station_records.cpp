@@ -34,6 +34,7 @@ bool StationRecords::Start(const QString& journalPath, const std::string& url, Q
     }
     linkNotice_ = TlsNotice(parsed);
     forwarder_ = std::make_unique<Forwarder>(journalPath, parsed);
+    journal_->TrackChecks(true);
     forwarder_->Start();
     return true;
 }
@@ -47,6 +48,11 @@ void StationRecords::Stop(std::chrono::milliseconds grace, const JournalSink::Wa
 
 std::vector<SerialDuplicate> StationRecords::TakeDuplicates() {
     return forwarder_ ? forwarder_->TakeDuplicates() : std::vector<SerialDuplicate>{};
+}
+
+std::vector<std::uint32_t> StationRecords::TakeUnchecked(std::chrono::milliseconds wait) {
+    if (!journal_ || !forwarder_) return {};
+    return journal_->TakeUnchecked(forwarder_->ShippedThrough(), wait);
 }
 
 bool StationRecords::DuplicatesSettled() const {

@@ -50,6 +50,12 @@ class StationRecords {
 
     // The serial numbers the central database found programmed by another station, once each.
     std::vector<SerialDuplicate> TakeDuplicates();
+    // How long a download's start value may wait for the central check before the operator is
+    // told it could not be checked; programming never waits for it.
+    static constexpr std::chrono::milliseconds kCheckWait{5000};
+    // The downloads whose start values the central database has not checked within kCheckWait
+    // (or, with wait 0, by now), each counted once.
+    std::vector<std::uint32_t> TakeUnchecked(std::chrono::milliseconds wait = kCheckWait);
     // Whether every record written so far has been checked centrally, or cannot be for now.
     bool DuplicatesSettled() const;
 

@@ -138,6 +138,29 @@ TEST(Forwarding, TheHeldMarkIsShipped) {
     EXPECT_EQ(pg.Psql("SELECT string_agg(held::text, '' ORDER BY station_seq) FROM results"), "01");
 }
 
+// The central database is away: the tool's download is not held up, and it ends telling that
+// the start value it downloaded could not be checked against other stations.
+TEST(Forwarding, AStartValueThatCouldNotBeCheckedIsTold) {
+    SimProcess sim({"--units", "2"});
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir dir;
+    ASSERT_TRUE(SaveImage(dir));
+    const CliRun r =
+        RunCli({"download", "--chip", "LKS32MC088R8Tx", "--file", "image.hex", "--serial-table",
+                QString::fromStdString(sim.TablePath()), "--sn-start", "0x200", "--records-url",
+                "postgresql://127.0.0.1:1/records?user=line"},
+               dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Serial-number start value 0x00000200 downloaded here could not be "
+                         "checked: central database away."),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("warning: 1 serial-number start value(s) downloaded here could not be "
+                         "checked: central database away."),
+              std::string::npos)
+        << r.err;
+}
+
 // Two stations, each with its own journal, on one central database: a serial-number start value
 // of the job that one station downloaded to its units is told when the other downloads it too,
 // and only then. The station names carry the characters a batch's encoding must keep.

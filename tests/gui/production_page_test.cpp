@@ -426,6 +426,34 @@ TEST_F(PageWithUnits, AStartValueAnotherStationDownloadedIsReportedInTheWindow) 
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
+// The central database is away: the download does not wait for it, and a few seconds later the
+// operator is told, once for the one start value the eight units got, that it could not be
+// checked against other stations.
+TEST_F(PageWithUnits, AStartValueThatCannotBeCheckedInTimeIsTold) {
+    // Nothing listens on port 1 of the loopback.
+    const RecordsSettings away{"postgresql://127.0.0.1:1/records?user=line", false, ""};
+    std::string error;
+    ASSERT_TRUE(WriteRecordsSettings(RecordsConfigPath(dir.Path()), away, &error)) << error;
+    Start({});
+    Check("CheckBoxSN");
+    ASSERT_TRUE(AllUnitsConnected());
+    dialogs.boxes.clear();
+    Click("SpdBtnDownLoad");
+    EXPECT_EQ(Journal(16).size(), 16u);  // programming went on
+    ASSERT_TRUE(WaitFor([&] { return !dialogs.boxes.empty(); }, 30000));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("1 serial-number start value(s) downloaded here could "
+                                          "not be checked: central database away.",
+                                          0),
+              0u)
+        << dialogs.boxes[0].text;
+    const QString memo = window->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText();
+    EXPECT_EQ(memo.count("Serial-number start value 0x00000000 downloaded here could not be "
+                         "checked: central database away."),
+              1)
+        << memo.toStdString();
+}
+
 // The window's forwarder lives as long as the window: whatever the central database does under
 // it (a batch cut in the middle, a commit whose answer is lost, a server that stops answering in
 // the middle of a batch and is restarted), it connects again by itself, and every record of the
