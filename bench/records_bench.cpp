@@ -1,11 +1,12 @@
 // The journal at production size: writes a million records of eight units over thirty days
 // into a fresh journal at the current schema, then tells the bytes and the CPU time a record
-// costs and how long the yield of all of them and the records of the last hour take through
-// the shared queries. Among the parts are downloads, blank checks, reads and interruptions, as
-// a line makes them. With --migrations it brings journals of every older schema, holding the
-// same records, to the current schema and tells how long that takes (from the schema before
-// the part flag, that is counting the hourly and per-job counts anew from the records). It also
-// times keeping a download's serial start value durably, as every download does before it sends.
+// costs and how long the yield of all of them, the pace of the parts (the last 8 hours, and all
+// of them) and the records of the last hour take through the shared queries. Among the parts are
+// downloads, blank checks, reads and interruptions, as a line makes them. With --migrations it
+// brings journals of every older schema, holding the same records, to the current schema and tells
+// how long that takes (from the schema before the part flag, that is counting the hourly and
+// per-job counts anew from the records). It also times keeping a download's serial start value
+// durably, as every download does before it sends.
 //
 // Usage: records_bench [JOURNAL [RECORDS]]   (default: a temporary file, 1000000 records; an
 //                                              existing JOURNAL is measured as it is)
@@ -354,6 +355,33 @@ int main(int argc, char** argv) {
     }
     std::printf("yield over %lld records (%lld parts): %.3f s (CPU %.3f s)\n", records,
                 static_cast<long long>(report.total.parts), Seconds(t), CpuSeconds() - cpu);
+    // What `yield` adds to that: the pace of the default range, the last 8 hours, and of a
+    // range that holds every record, the most it can be asked to read.
+    const auto paceCase = [&](const char* name, const RecordFilter& filter) {
+        QElapsedTimer paceTime;
+        paceTime.start();
+        const double paceCpu = CpuSeconds();
+        PaceReport pace;
+        if (!ComputePace(db, filter, now, pace, &error)) return false;
+        std::printf("pace of %s (%lld parts, %zu sockets): %.3f s (CPU %.3f s)\n", name,
+                    static_cast<long long>(pace.parts), pace.sockets.size(), Seconds(paceTime),
+                    CpuSeconds() - paceCpu);
+        return true;
+    };
+    RecordFilter everything;
+    everything.sinceMs = now - span - 1;
+    if (!paceCase("the last 8 hours", {}) || !paceCase("all records", everything))
+        return Fail(error);
+    t.restart();
+    cpu = CpuSeconds();
+    PaceReport pace;
+    YieldReport all;
+    if (!ComputeYield(db, everything, all, &error) ||
+        !ComputePace(db, everything, now, pace, &error))
+        return Fail(error);
+    std::printf(
+        "yield and pace of all records, as `yield --since 31d` reads them: %.3f s (CPU %.3f s)\n",
+        Seconds(t), CpuSeconds() - cpu);
     std::FILE* sink = std::fopen("/dev/null", "w");
     RecordFilter lastHour;
     lastHour.sinceMs = now - 3600 * 1000;

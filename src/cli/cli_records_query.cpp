@@ -29,8 +29,9 @@ struct QueryOptions {
     std::string command;
     std::string action;  // of the records command: new-journal-id or init-central
     records::RecordFilter filter;
-    records::ExportFormat format = records::ExportFormat::Csv;
-    bool formatGiven = false;
+    std::string format;  // as given: csv or json for records, text or json for yield
+    // The one "now" of the command: spans back from it, and the end of the yield's pace.
+    qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     std::string file;
     std::string url;
     bool backlog = false;
@@ -66,10 +67,9 @@ bool TakesValue(const std::string& name) {
 
 bool TakeQueryValue(const std::string& name, const std::string& value, QueryOptions& q,
                     std::string& error) {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QString v = QString::fromStdString(value);
     if (name == "since" || name == "until") {
-        const auto t = records::ParseTime(v, now);
+        const auto t = records::ParseTime(v, q.nowMs);
         if (!t)
             return Fail(
                 error,
@@ -85,9 +85,7 @@ bool TakeQueryValue(const std::string& name, const std::string& value, QueryOpti
         if (v != "ok" && v != "ng") return Fail(error, "--result takes ok or ng");
         q.filter.result = v;
     } else if (name == "format") {
-        if (v != "csv" && v != "json") return Fail(error, "--format takes csv or json");
-        q.format = v == "csv" ? records::ExportFormat::Csv : records::ExportFormat::Json;
-        q.formatGiven = true;
+        q.format = value;
     } else if (name == "records-file") {
         q.file = value;
     } else if (name == "records-url") {
@@ -142,12 +140,24 @@ bool ParseQuery(const std::vector<std::string>& args, QueryOptions& q, std::stri
         return Fail(error, "--" + foreign + " does not go with the " + q.command + " command");
     if (q.backlog && q.command != "records")
         return Fail(error, "--backlog goes with the records command");
-    if (q.formatGiven && q.command != "records")
-        return Fail(error, "--format goes with the records command");
+    if (!q.format.empty()) {
+        if (q.command == "records" && q.format != "csv" && q.format != "json")
+            return Fail(error, "--format takes csv or json");
+        if (q.command == "yield" && q.format != "text" && q.format != "json")
+            return Fail(error, "yield --format takes text or json");
+    }
+    if (q.command == "yield") {
+        // The pace is over a range that must hold some time; the yield alone would just be
+        // empty.
+        const qint64 to = q.filter.untilMs.value_or(q.nowMs);
+        if (q.filter.sinceMs.value_or(to - records::kDefaultPaceRangeMs) >= to)
+            return Fail(error, q.filter.untilMs ? "--since must be before --until"
+                                                : "--since must be before now");
+    }
     if (q.action.empty()) return true;
     const bool filtered = q.filter.sinceMs || q.filter.untilMs || !q.filter.station.isEmpty() ||
                           q.filter.job || !q.filter.result.isEmpty();
-    if (filtered || q.formatGiven || q.backlog)
+    if (filtered || !q.format.empty() || q.backlog)
         return Fail(error, "records " + q.action + " takes no query options");
     if (q.action == "init-central" && q.url.empty())
         return Fail(error, "records init-central needs --records-url");
@@ -317,15 +327,23 @@ int RunRecordsCommand(const std::vector<std::string>& args) {
             return kExitBadInput;
         }
         if (q.command == "records") {
-            records::RecordWriter writer(stdout, q.format);
+            records::RecordWriter writer(stdout, q.format == "json" ? records::ExportFormat::Json
+                                                                    : records::ExportFormat::Csv);
             writer.Begin();
             ok = records::ForEachRecord(
                 db, q.filter, [&writer](const records::StoredRecord& r) { writer.Write(r); }, &why);
             writer.End();
         } else {
             records::YieldReport report;
-            ok = records::ComputeYield(db, q.filter, report, &why);
-            if (ok) std::fputs(records::YieldText(report).toUtf8().constData(), stdout);
+            records::PaceReport pace;
+            ok = records::ComputeYield(db, q.filter, report, &why) &&
+                 records::ComputePace(db, q.filter, q.nowMs, pace, &why);
+            if (ok)
+                std::fputs((q.format == "json" ? records::YieldJson(report, pace)
+                                               : records::YieldText(report, pace))
+                               .toUtf8()
+                               .constData(),
+                           stdout);
         }
         db.close();
     }
@@ -367,9 +385,15 @@ Production records (kept in production.sqlite3 in the start folder):
                           the role vexlon_station that stations' logins are granted
   records [--since T] [--until T] [--station S] [--job J] [--result ok|ng]
           [--format csv|json]   writes the records that match, oldest first
-  yield [--since T] [--until T] [--station S] [--job J]
+  yield [--since T] [--until T] [--station S] [--job J] [--format text|json]
                           parts, good, failed and yield per attempt per channel and per
-                          unit, with the failures by message
+                          unit, with the failures by message (all records unless --since
+                          or --until is given); then the pace from --since (default: 8 hours
+                          before the end) to --until (default: now): parts per hour over
+                          that range and over its last 15 minutes (their parts times 4), and
+                          per station and channel the mean operation time (start to end of
+                          a part) and the mean cycle time (end to end of consecutive parts,
+                          spans over 10 minutes left out)
   Any other option of a run is refused with these commands, except --log-dir (they write
   no log).
   T is an ISO 8601 time (local time unless it ends in Z or an offset) or a span back

@@ -26,6 +26,7 @@
 #include "records/job_history.h"
 #include "records/journal_store.h"
 #include "records/record_file_export.h"
+#include "records/record_query.h"
 
 namespace vexlon::gui {
 
@@ -38,6 +39,10 @@ bool SameJob(const RecordJob& a, const RecordJob& b) {
 
 QString TimeText(std::int64_t ms) {
     return ms ? QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss") : QString();
+}
+
+QString SecondsText(const std::optional<double>& s) {
+    return s ? QString("%1 s").arg(*s, 0, 'f', 1) : QString();
 }
 
 }  // namespace
@@ -71,6 +76,8 @@ ProductionPage::ProductionPage(Host& host, WindowRecords& records, QWidget* pare
     redraw_.setSingleShot(true);
     redraw_.setInterval(kRedrawMs);
     connect(&redraw_, &QTimer::timeout, this, &ProductionPage::Flush);
+    paceTimer_.setSingleShot(true);
+    connect(&paceTimer_, &QTimer::timeout, this, &ProductionPage::RefreshPace);
     Render();
 }
 
@@ -114,6 +121,30 @@ void ProductionPage::Open() {
     ShowStatus();
     if (historyShown_) LoadHistory();
     Render();
+    RefreshPace();
+}
+
+void ProductionPage::RefreshPace() {
+    QString error;
+    records::PaceReport pace;
+    records::RecordFilter station;
+    station.station = QString::fromStdString(host_.records.station);
+    const bool read =
+        Journal(&error) &&
+        records::ComputePace(db_, station, QDateTime::currentMSecsSinceEpoch(), pace, &error);
+    pace_->setText(read ? QString("Parts per hour: %1 in the last 15 minutes, %2 over the last "
+                                  "8 hours")
+                              .arg(pace.RecentPartsPerHour(), 0, 'f', 1)
+                              .arg(pace.PartsPerHour(), 0, 'f', 1)
+                        : "Parts per hour: " + error);
+    for (int c = 1; c <= kMaxChannels; ++c) {
+        const auto socket = pace.sockets.find({station.station, c});
+        const records::SocketPace none;
+        const records::SocketPace& s = socket != pace.sockets.end() ? socket->second : none;
+        channels_->item(c - 1, 7)->setText(SecondsText(s.MeanOperationSeconds()));
+        channels_->item(c - 1, 8)->setText(SecondsText(s.MeanCycleSeconds()));
+    }
+    if (read) paceTimer_.start(kPaceEveryMs);
 }
 
 void ProductionPage::ApplyHold() {
@@ -191,6 +222,8 @@ void ProductionPage::Flush() {
     }
     pending_.clear();
     recent_->Prepend(rows);
+    if (!paceTimer_.isActive() || paceTimer_.remainingTime() > kPaceAfterRecordsMs)
+        paceTimer_.start(kPaceAfterRecordsMs);
     // A new job: its history is read anew (the records just made are in the journal by now or
     // follow as the next ones come in).
     if (historyShown_ && otherJob) LoadHistory();

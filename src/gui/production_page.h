@@ -3,7 +3,9 @@
 // whole history in the journal, and the newest results. Records reach it as they are made, through
 // the channel events (each record the records keep); it redraws at most every 200 ms, never once
 // per record, so the serial traffic never waits for it. The numbers are the core's ProductionTally;
-// this page renders it.
+// this page renders it. Beside them, the station's pace of the last 8 hours, read from the
+// journal through the query of `vexlon-cli yield`: parts per hour then and in the last 15
+// minutes, and per channel the mean operation and cycle times.
 #pragma once
 
 #include <QSqlDatabase>
@@ -39,6 +41,10 @@ class ProductionPage : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kRedrawMs = 200;
+    // The pace is read from the journal this long after records came in (the journal's writer
+    // has them by then), and again this often, as the last 15 minutes move on.
+    static constexpr int kPaceAfterRecordsMs = 5000;
+    static constexpr int kPaceEveryMs = 60000;
 
     ProductionPage(Host& host, WindowRecords& records, QWidget* parent = nullptr);
     ~ProductionPage() override;
@@ -56,6 +62,8 @@ class ProductionPage : public QWidget {
     RecentResultsModel& Recent() { return *recent_; }
     // Draws what has come in now, without waiting for the redraw timer.
     void Flush();
+    // Reads the station's pace from the journal now.
+    void RefreshPace();
 
     void ExportRecords();
     void EditRecordsSettings();
@@ -84,6 +92,7 @@ class ProductionPage : public QWidget {
     Host& host_;
     WindowRecords& records_;
     QTimer redraw_;
+    QTimer paceTimer_;
     std::vector<Record> pending_;
     ProductionTally sinceOpen_;
     ProductionTally history_;
@@ -95,6 +104,7 @@ class ProductionPage : public QWidget {
 
     QComboBox* scope_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* pace_ = nullptr;
     QBarSet* good_ = nullptr;
     QBarSet* failed_ = nullptr;
     QValueAxis* axis_ = nullptr;

@@ -62,6 +62,12 @@ QWidget* ProductionPage::BuildHold() {
     row->addWidget(holdAfter_);
     row->addWidget(new QLabel("failed parts in a row"));
     row->addStretch(1);
+    pace_ = new QLabel;
+    pace_->setObjectName("ProductionPace");
+    pace_->setToolTip(
+        "Parts of this station: those of the last 15 minutes times 4, and those of the last 8 "
+        "hours over 8 hours");
+    row->addWidget(pace_);
     return hold;
 }
 
@@ -114,10 +120,10 @@ QWidget* ProductionPage::BuildChart() {
 }
 
 QTableWidget* ProductionPage::BuildChannelTable() {
-    auto* table = new QTableWidget(kMaxChannels, 7);
+    auto* table = new QTableWidget(kMaxChannels, 9);
     table->setObjectName("ProductionChannels");
     table->setHorizontalHeaderLabels(
-        {"Parts", "Good", "Failed", "Yield", "Last failure", "At", "Hold"});
+        {"Parts", "Good", "Failed", "Yield", "Last failure", "At", "Hold", "Op time", "Cycle"});
     QStringList rows;
     for (int c = 1; c <= kMaxChannels; ++c)
         rows << QString("Ch %1").arg(c);
@@ -125,11 +131,16 @@ QTableWidget* ProductionPage::BuildChannelTable() {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setDefaultSectionSize(22);
     for (int r = 0; r < kMaxChannels; ++r)
-        for (int c = 0; c < 6; ++c)
+        for (int c : {0, 1, 2, 3, 4, 5, 7, 8})
             table->setItem(r, c, new QTableWidgetItem);
     table->horizontalHeaderItem(3)->setToolTip("Yield per attempt: good parts over attempts");
-    const int widths[] = {38, 38, 42, 58, 150, 62, 58};
-    for (int c = 0; c < 7; ++c)
+    table->horizontalHeaderItem(7)->setToolTip(
+        "Mean operation time of the last 8 hours' parts: start to end");
+    table->horizontalHeaderItem(8)->setToolTip(
+        "Mean cycle time of the last 8 hours: end to end of consecutive parts, spans over 10 "
+        "minutes left out");
+    const int widths[] = {38, 38, 42, 58, 150, 62, 58, 58, 58};
+    for (int c = 0; c < 9; ++c)
         table->setColumnWidth(c, widths[c]);
     return table;
 }

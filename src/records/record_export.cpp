@@ -1,6 +1,7 @@
 #include "records/record_export.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -189,7 +190,15 @@ std::optional<qint64> ParseTime(const QString& text, qint64 nowMs) {
     return t.toMSecsSinceEpoch();
 }
 
-QString YieldText(const YieldReport& report) {
+namespace {
+
+QString Seconds(const std::optional<double>& s) {
+    return s ? QString("%1 s").arg(*s, 0, 'f', 2) : QString("-");
+}
+
+}  // namespace
+
+QString YieldText(const YieldReport& report, const PaceReport& pace) {
     QString out;
     const auto line = [&out](const QString& name, const YieldLine& y) {
         out += QString("%1  parts %2  good %3  failed %4  yield per attempt %5%\n")
@@ -206,7 +215,70 @@ QString YieldText(const YieldReport& report) {
     for (const auto& [unit, y] : report.units)
         line("unit " + unit, y);
     line("all", report.total);
+    out += QString("pace from %1 to %2 (%3 h)\n")
+               .arg(UtcText(pace.fromMs), UtcText(pace.toMs))
+               .arg(double(pace.toMs - pace.fromMs) / 3600000.0, 0, 'f', 2);
+    out += QString("  parts per hour %1  (%2 parts)\n")
+               .arg(pace.PartsPerHour(), 0, 'f', 1)
+               .arg(pace.parts);
+    out += QString("  parts per hour in the last 15 minutes %1  (%2 parts times 4)\n")
+               .arg(pace.RecentPartsPerHour(), 0, 'f', 1)
+               .arg(pace.recentParts);
+    for (const auto& [socket, s] : pace.sockets)
+        out += QString("  station %1  channel %2  parts %3  mean operation %4  mean cycle %5\n")
+                   .arg(socket.station)
+                   .arg(socket.channel)
+                   .arg(s.parts)
+                   .arg(Seconds(s.MeanOperationSeconds()), Seconds(s.MeanCycleSeconds()));
     return out;
+}
+
+QString YieldJson(const YieldReport& report, const PaceReport& pace) {
+    const auto line = [](const YieldLine& y) {
+        QJsonArray failures;
+        for (const auto& [message, n] : y.failures)
+            failures.append(QJsonObject{{"message", message}, {"parts", n}});
+        return QJsonObject{{"parts", y.parts},
+                           {"good", y.good},
+                           {"failed", y.Failed()},
+                           {"yieldPerAttempt", y.YieldPerAttempt()},
+                           {"failures", failures}};
+    };
+    const auto mean = [](const std::optional<double>& s) {
+        return s ? QJsonValue(*s) : QJsonValue(QJsonValue::Null);
+    };
+    QJsonArray channels;
+    for (const auto& [channel, y] : report.channels) {
+        QJsonObject o = line(y);
+        o.insert("channel", channel);
+        channels.append(o);
+    }
+    QJsonArray units;
+    for (const auto& [unit, y] : report.units) {
+        QJsonObject o = line(y);
+        o.insert("unit", unit);
+        units.append(o);
+    }
+    QJsonArray sockets;
+    for (const auto& [socket, s] : pace.sockets)
+        sockets.append(QJsonObject{{"station", socket.station},
+                                   {"channel", socket.channel},
+                                   {"parts", s.parts},
+                                   {"meanOperationSeconds", mean(s.MeanOperationSeconds())},
+                                   {"meanCycleSeconds", mean(s.MeanCycleSeconds())},
+                                   {"cycles", s.cycles}});
+    const QJsonObject paceObject{{"from", UtcText(pace.fromMs)},
+                                 {"to", UtcText(pace.toMs)},
+                                 {"parts", pace.parts},
+                                 {"partsPerHour", pace.PartsPerHour()},
+                                 {"recentParts", pace.recentParts},
+                                 {"partsPerHourLast15Minutes", pace.RecentPartsPerHour()},
+                                 {"sockets", sockets}};
+    const QJsonObject all{{"channels", channels},
+                          {"units", units},
+                          {"total", line(report.total)},
+                          {"pace", paceObject}};
+    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented));
 }
 
 }  // namespace vexlon::records

@@ -31,7 +31,11 @@ QString UtcText(qint64 ms);
 // now such as "30m", "12h", "7d". Empty when it is neither.
 std::optional<qint64> ParseTime(const QString& text, qint64 nowMs);
 
-// The yield report as text lines: per channel, per unit, and the failures by message.
-QString YieldText(const YieldReport& report);
+// The yield report as text lines: per channel, per unit, and the failures by message; then the
+// pace of the parts, for the station and per socket.
+QString YieldText(const YieldReport& report, const PaceReport& pace);
+// The same as one JSON object, keys in lowerCamelCase; a mean without parts to take it from is
+// null.
+QString YieldJson(const YieldReport& report, const PaceReport& pace);
 
 }  // namespace vexlon::records

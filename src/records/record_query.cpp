@@ -234,4 +234,57 @@ bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& rep
     return Finished(q, error);
 }
 
+namespace {
+
+// What a socket is in the records, as a list of columns with prefix; SocketKey reads them in
+// this order.
+QString SocketColumns(const QString& prefix) {
+    return prefix + "station, " + prefix + "channel";
+}
+
+SocketKey ReadSocket(const QSqlQuery& q, int first) {
+    return {q.value(first).toString(), q.value(first + 1).toInt()};
+}
+
+}  // namespace
+
+bool ComputePace(QSqlDatabase& db, const RecordFilter& filter, qint64 nowMs, PaceReport& report,
+                 QString* error) {
+    report = PaceReport{};
+    report.toMs = filter.untilMs.value_or(nowMs);
+    report.fromMs = filter.sinceMs.value_or(report.toMs - kDefaultPaceRangeMs);
+    if (report.fromMs >= report.toMs) {
+        *error = "the range ends before it starts";
+        return false;
+    }
+    RecordFilter range = filter;
+    range.sinceMs = report.fromMs;
+    range.untilMs = report.toMs;
+    QVariantList values = {report.toMs - kRecentPaceMs, kLongestCycleMs};
+    // One pass over the range through the time index: the previous part of the same socket by
+    // a window function, the sums per socket around it. A tie of end times keeps the journal's
+    // order.
+    const QString sql =
+        "SELECT " + SocketColumns("") +
+        ", count(*), sum(ended_ms - started_ms), "
+        "sum(CASE WHEN ended_ms >= ? THEN 1 ELSE 0 END), count(gap), sum(gap) FROM (SELECT " +
+        SocketColumns("r.") +
+        ", r.started_ms, r.ended_ms, CASE WHEN r.ended_ms - lag(r.ended_ms) OVER socket <= ? "
+        "THEN r.ended_ms - lag(r.ended_ms) OVER socket END AS gap FROM results r" +
+        Where(range, values, true) + " WINDOW socket AS (PARTITION BY " + SocketColumns("r.") +
+        " ORDER BY r.ended_ms, r.seq)) AS parts GROUP BY " + SocketColumns("");
+    QSqlQuery q(db);
+    if (!RunQuery(q, sql, values, error)) return false;
+    while (q.next()) {
+        SocketPace& s = report.sockets[ReadSocket(q, 0)];
+        s.parts = q.value(2).toLongLong();
+        s.operationMs = q.value(3).toLongLong();
+        s.cycles = q.value(5).toLongLong();
+        s.cycleMs = q.value(6).toLongLong();
+        report.parts += s.parts;
+        report.recentParts += q.value(4).toLongLong();
+    }
+    return Finished(q, error);
+}
+
 }  // namespace vexlon::records

@@ -86,4 +86,62 @@ struct YieldReport {
 bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& report,
                   QString* error);
 
+// The socket a part was made in, as the per-socket figures group parts: the station and its
+// channel. The query takes its columns from SocketColumns, so the key changes in one place.
+struct SocketKey {
+    QString station;
+    int channel = 0;
+    bool operator<(const SocketKey& o) const {
+        return station != o.station ? station < o.station : channel < o.channel;
+    }
+    bool operator==(const SocketKey& o) const {
+        return station == o.station && channel == o.channel;
+    }
+};
+
+// A cycle longer than this is a break, a changeover or a shift's end, not the pace of the
+// socket: it is left out of the mean cycle time.
+constexpr qint64 kLongestCycleMs = 10 * 60 * 1000;
+// The range of the pace figures when the start is not given: this long before its end.
+constexpr qint64 kDefaultPaceRangeMs = 8 * 3600 * 1000;
+// Parts per hour "now" counts the parts of this last stretch of the range.
+constexpr qint64 kRecentPaceMs = 15 * 60 * 1000;
+
+struct SocketPace {
+    qint64 parts = 0;
+    qint64 operationMs = 0;  // the sum of (ended - started) over the parts
+    qint64 cycles = 0;       // end-to-end spans of consecutive parts, none longer than a break
+    qint64 cycleMs = 0;      // their sum
+    std::optional<double> MeanOperationSeconds() const {
+        if (!parts) return std::nullopt;
+        return double(operationMs) / double(parts) / 1000.0;
+    }
+    std::optional<double> MeanCycleSeconds() const {
+        if (!cycles) return std::nullopt;
+        return double(cycleMs) / double(cycles) / 1000.0;
+    }
+};
+
+// How fast the parts come: over the range fromMs..toMs (toMs not included) and over its last
+// 15 minutes, with each socket's mean operation time (start to end of a part) and mean cycle
+// time (end of a part to the end of the socket's next one).
+struct PaceReport {
+    qint64 fromMs = 0;
+    qint64 toMs = 0;
+    qint64 parts = 0;
+    qint64 recentParts = 0;  // ended in the last 15 minutes of the range
+    std::map<SocketKey, SocketPace> sockets;
+    double PartsPerHour() const {
+        return toMs > fromMs ? double(parts) * 3600000.0 / double(toMs - fromMs) : 0.0;
+    }
+    // The parts of the last 15 minutes times four.
+    double RecentPartsPerHour() const { return double(recentParts) * 3600000.0 / kRecentPaceMs; }
+};
+
+// The pace of the parts that match filter. The range runs from filter.sinceMs (default
+// kDefaultPaceRangeMs before its end) to filter.untilMs (default nowMs). False with the reason
+// when the range is empty or the query fails.
+bool ComputePace(QSqlDatabase& db, const RecordFilter& filter, qint64 nowMs, PaceReport& report,
+                 QString* error);
+
 }  // namespace vexlon::records

@@ -36,7 +36,10 @@ TEST_F(CliOptionsAnywhere, OptionsGoBeforeOrAfterTheCommandWord) {
         {{"records", "--result=ng", "--format=json"}, 0, 0, "["},
         {{"records", "--bogus"}, 2, -1, "unknown option --bogus"},
         {{"records", "--since"}, 2, -1, "option --since needs a value"},
-        {{"yield", "--format", "csv"}, 2, -1, "--format goes with the records command"},
+        {{"yield", "--format", "csv"}, 2, -1, "yield --format takes text or json"},
+        {{"records", "--format=text"}, 2, -1, "--format takes csv or json"},
+        {{"--since", "1h", "yield", "--until=2h"}, 2, -1, "--since must be before --until"},
+        {{"yield", "--since=2999-01-01T00:00Z"}, 2, -1, "--since must be before now"},
         {{"--chip", kPart, "yield"}, 2, -1, "--chip does not go with the yield command"},
         {{"records", "--backlog=yes"}, 2, -1, "--backlog takes no value"},
     };

@@ -9,11 +9,13 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -326,6 +328,72 @@ TEST_F(PageWithUnits, HeldChannelIsPassedOverByAutoUntilReleased) {
     Click("AutoSpdBtn");  // the channel is back: it runs (and fails) again
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(parts(c), 4 - (c == failing)) << c;
+}
+
+// The station's pace on the page comes from the journal's timed parts of the last 8 hours:
+// another station's parts, an interrupted run and a part from before the 8 hours change none
+// of it, and a span over 10 minutes is no cycle.
+TEST_F(PageWithUnits, ThePaceOfTheStationAndItsChannelsFromTheJournal) {
+    Start({});  // downloads only: records, but no parts
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    constexpr qint64 kMinute = 60 * 1000;
+    const std::string here = host->records.station;
+    const struct {
+        std::string station;
+        int channel;
+        qint64 endedAgo, took;  // ms
+        RecordResult result;
+    } timed[] = {
+        {here, 1, 40 * kMinute, 20000, RecordResult::Good},
+        {here, 1, 39 * kMinute, 40000, RecordResult::Failed},
+        {here, 1, 37 * kMinute, 30000, RecordResult::Good},
+        {here, 1, 10 * kMinute, 30000, RecordResult::Good},  // 27 minutes on: no cycle
+        {here, 2, 9 * kMinute, 50000, RecordResult::Good},
+        {here, 2, 8 * kMinute, 5000, RecordResult::Interrupted},
+        {here, 2, 3 * kMinute, 10000, RecordResult::Good},
+        {here, 2, 9 * 60 * kMinute, 10000, RecordResult::Good},  // before the 8 hours
+        {here, 3, 100 * kMinute, 20000, RecordResult::Good},
+        {here, 3, 99 * kMinute, 40000, RecordResult::Good},
+        {"elsewhere", 1, 38 * kMinute, 99000, RecordResult::Good},
+        {"elsewhere", 2, 2 * kMinute, 99000, RecordResult::Good},
+    };
+    {
+        records::JournalStore store;
+        QString error;
+        ASSERT_TRUE(store.Open(window->Records().JournalPath(), &error)) << error.toStdString();
+        std::vector<records::JournalEntry> entries;
+        for (const auto& t : timed) {
+            Record r;
+            r.station = t.station;
+            r.channel = t.channel;
+            r.endedMs = now - t.endedAgo;
+            r.startedMs = r.endedMs - t.took;
+            r.command = "auto";
+            r.result = t.result;
+            r.job.partName = "part-a";
+            r.run.number = 1;
+            r.run.startedMs = r.startedMs;
+            r.run.command = "auto";
+            entries.push_back({false, false, r, 0, 0});
+        }
+        ASSERT_TRUE(store.Write(entries, &error)) << error.toStdString();
+    }
+    Page().Open();
+    // Eight parts of this station in the 8 hours; three of them in the last 15 minutes.
+    EXPECT_EQ(window->findChild<QLabel*>("ProductionPace")->text(),
+              "Parts per hour: 12.0 in the last 15 minutes, 1.0 over the last 8 hours");
+    auto* numbers = window->findChild<QTableWidget*>("ProductionChannels");
+    const struct {
+        int channel;
+        const char* operation;
+        const char* cycle;
+    } shown[] = {
+        {1, "30.0 s", "90.0 s"}, {2, "30.0 s", "360.0 s"}, {3, "30.0 s", "60.0 s"}, {4, "", ""}};
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.channel);
+        EXPECT_EQ(numbers->item(s.channel - 1, 7)->text(), s.operation);
+        EXPECT_EQ(numbers->item(s.channel - 1, 8)->text(), s.cycle);
+    }
 }
 
 // A window started again after a crash comes up with the project's stale start value; once the
