@@ -120,6 +120,10 @@ TEST(Forwarding, TheCentralYieldCountsPartsAlone) {
     EXPECT_NE(y.out.find("parts 3  good 3  failed 0  yield per attempt 100.00%"), std::string::npos)
         << y.out << y.err;
     EXPECT_EQ(y.out.find("parts 4"), std::string::npos) << y.out;
+    // The pace is read from the central records as well, by the same query, parts alone.
+    for (const char* line : {"  parts per hour in the last 15 minutes 12.0  (3 parts times 4)\n",
+                             "  station line-1  channel 1  parts 3  mean operation "})
+        EXPECT_NE(y.out.find(line), std::string::npos) << line << y.out;
 }
 
 // The failure that held its channel is marked so in the central table too.
