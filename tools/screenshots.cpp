@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
         }
         host->form.ViewPageCtrl = Page::Production;
         window.Production().Flush();
+        // The pace is read from the journal, once its writer has the runs' records.
+        Wait(300);
+        window.Production().RefreshPace();
     }
     window.SyncAll();
     Wait(300);

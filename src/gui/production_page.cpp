@@ -141,8 +141,8 @@ void ProductionPage::RefreshPace() {
         const auto socket = pace.sockets.find({station.station, c});
         const records::SocketPace none;
         const records::SocketPace& s = socket != pace.sockets.end() ? socket->second : none;
-        channels_->item(c - 1, 7)->setText(SecondsText(s.MeanOperationSeconds()));
-        channels_->item(c - 1, 8)->setText(SecondsText(s.MeanCycleSeconds()));
+        channels_->item(c - 1, Column::OpTime)->setText(SecondsText(s.MeanOperationSeconds()));
+        channels_->item(c - 1, Column::Cycle)->setText(SecondsText(s.MeanCycleSeconds()));
     }
     if (read) paceTimer_.start(kPaceEveryMs);
 }
@@ -239,20 +239,21 @@ void ProductionPage::Render() {
         good_->replace(c - 1, static_cast<qreal>(ch.good));
         failed_->replace(c - 1, static_cast<qreal>(ch.Failed()));
         top = std::max({top, ch.good, ch.Failed()});
-        const QString cells[6] = {
-            QString::number(ch.parts),
-            QString::number(ch.good),
-            QString::number(ch.Failed()),
-            ch.parts ? QString("%1 %").arg(ch.YieldPerAttempt(), 0, 'f', 1) : QString(),
-            QString::fromStdString(ch.lastFailure),
-            TimeText(ch.lastFailureMs)};
-        for (int col = 0; col < 6; ++col) {
+        const std::pair<int, QString> cells[] = {
+            {Column::Parts, QString::number(ch.parts)},
+            {Column::Good, QString::number(ch.good)},
+            {Column::Failed, QString::number(ch.Failed())},
+            {Column::Yield,
+             ch.parts ? QString("%1 %").arg(ch.YieldPerAttempt(), 0, 'f', 1) : QString()},
+            {Column::LastFailure, QString::fromStdString(ch.lastFailure)},
+            {Column::At, TimeText(ch.lastFailureMs)}};
+        for (const auto& [col, text] : cells) {
             QTableWidgetItem* item = channels_->item(c - 1, col);
-            if (item->text() == cells[col]) continue;
-            item->setText(cells[col]);
-            item->setToolTip(col == 5 ? QDateTime::fromMSecsSinceEpoch(ch.lastFailureMs)
-                                            .toString("yyyy-MM-dd HH:mm:ss")
-                                      : cells[col]);
+            if (item->text() == text) continue;
+            item->setText(text);
+            item->setToolTip(col == Column::At ? QDateTime::fromMSecsSinceEpoch(ch.lastFailureMs)
+                                                     .toString("yyyy-MM-dd HH:mm:ss")
+                                               : text);
         }
         channels_->setRowHidden(c - 1, c > std::max<int>(host_.ch.ChannelCount, 4));
     }

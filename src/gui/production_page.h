@@ -45,6 +45,10 @@ class ProductionPage : public QWidget {
     // has them by then), and again this often, as the last 15 minutes move on.
     static constexpr int kPaceAfterRecordsMs = 5000;
     static constexpr int kPaceEveryMs = 60000;
+    // The columns of the per-channel numbers.
+    struct Column {
+        enum : int { Parts, Good, Failed, Yield, OpTime, Cycle, LastFailure, At, Hold, Count };
+    };
 
     ProductionPage(Host& host, WindowRecords& records, QWidget* parent = nullptr);
     ~ProductionPage() override;

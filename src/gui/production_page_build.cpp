@@ -80,7 +80,7 @@ void ProductionPage::AddReleaseButtons() {
             if (run_) run_([c](Host& h) { ReleaseChannel(h, c); });
             SyncHold();
         });
-        channels_->setCellWidget(c - 1, 6, release);
+        channels_->setCellWidget(c - 1, Column::Hold, release);
         release_[static_cast<std::size_t>(c - 1)] = release;
     }
 }
@@ -115,15 +115,15 @@ QWidget* ProductionPage::BuildChart() {
     auto* view = new QChartView(chart);
     view->setObjectName("ProductionChart");
     view->setRenderHint(QPainter::Antialiasing);
-    view->setFixedWidth(270);
+    view->setFixedWidth(250);
     return view;
 }
 
 QTableWidget* ProductionPage::BuildChannelTable() {
-    auto* table = new QTableWidget(kMaxChannels, 9);
+    auto* table = new QTableWidget(kMaxChannels, Column::Count);
     table->setObjectName("ProductionChannels");
     table->setHorizontalHeaderLabels(
-        {"Parts", "Good", "Failed", "Yield", "Last failure", "At", "Hold", "Op time", "Cycle"});
+        {"Parts", "Good", "Failed", "Yield", "Op time", "Cycle", "Last failure", "At", "Hold"});
     QStringList rows;
     for (int c = 1; c <= kMaxChannels; ++c)
         rows << QString("Ch %1").arg(c);
@@ -131,16 +131,18 @@ QTableWidget* ProductionPage::BuildChannelTable() {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setDefaultSectionSize(22);
     for (int r = 0; r < kMaxChannels; ++r)
-        for (int c : {0, 1, 2, 3, 4, 5, 7, 8})
-            table->setItem(r, c, new QTableWidgetItem);
-    table->horizontalHeaderItem(3)->setToolTip("Yield per attempt: good parts over attempts");
-    table->horizontalHeaderItem(7)->setToolTip(
-        "Mean operation time of the last 8 hours' parts: start to end");
-    table->horizontalHeaderItem(8)->setToolTip(
-        "Mean cycle time of the last 8 hours: end to end of consecutive parts, spans over 10 "
-        "minutes left out");
-    const int widths[] = {38, 38, 42, 58, 150, 62, 58, 58, 58};
-    for (int c = 0; c < 9; ++c)
+        for (int c = 0; c < Column::Count; ++c)
+            if (c != Column::Hold) table->setItem(r, c, new QTableWidgetItem);
+    table->horizontalHeaderItem(Column::Yield)
+        ->setToolTip("Yield per attempt: good parts over attempts");
+    table->horizontalHeaderItem(Column::OpTime)
+        ->setToolTip("Mean operation time of the last 8 hours' parts: start to end");
+    table->horizontalHeaderItem(Column::Cycle)
+        ->setToolTip(
+            "Mean cycle time of the last 8 hours: end to end of consecutive parts, spans over 10 "
+            "minutes left out");
+    const int widths[Column::Count] = {36, 36, 40, 60, 50, 48, 100, 62, 56};
+    for (int c = 0; c < Column::Count; ++c)
         table->setColumnWidth(c, widths[c]);
     return table;
 }

@@ -56,6 +56,7 @@ namespace vexlon {
 namespace {
 
 using test::DialogDriver;
+using Column = gui::ProductionPage::Column;
 using test::WaitFor;
 
 class PageWithUnits : public ::testing::Test {
@@ -181,10 +182,10 @@ TEST_F(PageWithUnits, AutoRunWithOneFailingSocketShowsOnThePageAndInTheJobsHisto
             EXPECT_EQ(t.good, good ? 1 : 0);
             EXPECT_EQ(bars->barSets().at(0)->at(c - 1), good ? 1.0 : 0.0);
             EXPECT_EQ(bars->barSets().at(1)->at(c - 1), good ? 0.0 : 1.0);
-            EXPECT_EQ(numbers->item(c - 1, 0)->text(), "1");
-            EXPECT_EQ(numbers->item(c - 1, 2)->text(), good ? "0" : "1");
-            EXPECT_EQ(numbers->item(c - 1, 3)->text(), good ? "100.0 %" : "0.0 %");
-            EXPECT_EQ(numbers->item(c - 1, 4)->text().isEmpty(), good);
+            EXPECT_EQ(numbers->item(c - 1, Column::Parts)->text(), "1");
+            EXPECT_EQ(numbers->item(c - 1, Column::Failed)->text(), good ? "0" : "1");
+            EXPECT_EQ(numbers->item(c - 1, Column::Yield)->text(), good ? "100.0 %" : "0.0 %");
+            EXPECT_EQ(numbers->item(c - 1, Column::LastFailure)->text().isEmpty(), good);
         }
     };
     checkShown("since the window opened");
@@ -196,7 +197,7 @@ TEST_F(PageWithUnits, AutoRunWithOneFailingSocketShowsOnThePageAndInTheJobsHisto
     const QString message =
         model->data(model->index(0, gui::RecentResultsModel::Message)).toString();
     EXPECT_FALSE(message.isEmpty());
-    EXPECT_EQ(numbers->item(failing - 1, 4)->text(), message);
+    EXPECT_EQ(numbers->item(failing - 1, Column::LastFailure)->text(), message);
     EXPECT_EQ(model->rowCount(), 16);  // the downloads are results too, though not parts
 
     // The job's history is the journal's aggregate: the same numbers once the writer has them.
@@ -208,7 +209,7 @@ TEST_F(PageWithUnits, AutoRunWithOneFailingSocketShowsOnThePageAndInTheJobsHisto
     QTest::keyClick(scope, Qt::Key_Down);
     ASSERT_TRUE(Page().HistoryShown());
     checkShown("history");
-    EXPECT_EQ(numbers->item(failing - 1, 4)->text(), message);
+    EXPECT_EQ(numbers->item(failing - 1, Column::LastFailure)->text(), message);
 }
 
 // Downloads, blank checks (failing on programmed chips) and a read make records but no parts:
@@ -230,9 +231,9 @@ TEST_F(PageWithUnits, RecordsThatAreNoPartsLeaveTheYieldAlone) {
             SCOPED_TRACE(c);
             EXPECT_EQ(Page().Shown().Of(c).parts, 2);
             EXPECT_EQ(Page().Shown().Of(c).good, 2);
-            EXPECT_EQ(numbers->item(c - 1, 0)->text(), "2");
-            EXPECT_EQ(numbers->item(c - 1, 3)->text(), "100.0 %");
-            EXPECT_TRUE(numbers->item(c - 1, 4)->text().isEmpty());
+            EXPECT_EQ(numbers->item(c - 1, Column::Parts)->text(), "2");
+            EXPECT_EQ(numbers->item(c - 1, Column::Yield)->text(), "100.0 %");
+            EXPECT_TRUE(numbers->item(c - 1, Column::LastFailure)->text().isEmpty());
         }
     };
     checkShown("since the window opened");
@@ -391,8 +392,8 @@ TEST_F(PageWithUnits, ThePaceOfTheStationAndItsChannelsFromTheJournal) {
         {1, "30.0 s", "90.0 s"}, {2, "30.0 s", "360.0 s"}, {3, "30.0 s", "60.0 s"}, {4, "", ""}};
     for (const auto& s : shown) {
         SCOPED_TRACE(s.channel);
-        EXPECT_EQ(numbers->item(s.channel - 1, 7)->text(), s.operation);
-        EXPECT_EQ(numbers->item(s.channel - 1, 8)->text(), s.cycle);
+        EXPECT_EQ(numbers->item(s.channel - 1, Column::OpTime)->text(), s.operation);
+        EXPECT_EQ(numbers->item(s.channel - 1, Column::Cycle)->text(), s.cycle);
     }
 }
 
