@@ -260,19 +260,19 @@ bool ComputePace(QSqlDatabase& db, const RecordFilter& filter, qint64 nowMs, Pac
     RecordFilter range = filter;
     range.sinceMs = report.fromMs;
     range.untilMs = report.toMs;
-    QVariantList values = {report.toMs - kRecentPaceMs, kLongestCycleMs};
-    // One pass over the range through the time index: the previous part of the same socket by
-    // a window function, the sums per socket around it. A tie of end times keeps the journal's
-    // order.
+    QVariantList values = {report.toMs - kRecentPaceMs, kLongestCycleMs, kLongestCycleMs};
+    // One pass over the range through the time index: the span from the same socket's part
+    // before by a window function, the sums per socket around it. Parts that end at the same
+    // time may come in either order: the spans between them are 0 either way.
     const QString sql =
         "SELECT " + SocketColumns("") +
         ", count(*), sum(ended_ms - started_ms), "
-        "sum(CASE WHEN ended_ms >= ? THEN 1 ELSE 0 END), count(gap), sum(gap) FROM (SELECT " +
+        "sum(CASE WHEN ended_ms >= ? THEN 1 ELSE 0 END), count(CASE WHEN span <= ? THEN 1 END), "
+        "sum(CASE WHEN span <= ? THEN span END) FROM (SELECT " +
         SocketColumns("r.") +
-        ", r.started_ms, r.ended_ms, CASE WHEN r.ended_ms - lag(r.ended_ms) OVER socket <= ? "
-        "THEN r.ended_ms - lag(r.ended_ms) OVER socket END AS gap FROM results r" +
-        Where(range, values, true) + " WINDOW socket AS (PARTITION BY " + SocketColumns("r.") +
-        " ORDER BY r.ended_ms, r.seq)) AS parts GROUP BY " + SocketColumns("");
+        ", r.started_ms, r.ended_ms, r.ended_ms - lag(r.ended_ms) OVER (PARTITION BY " +
+        SocketColumns("r.") + " ORDER BY r.ended_ms) AS span FROM results r" +
+        Where(range, values, true) + ") AS parts GROUP BY " + SocketColumns("");
     QSqlQuery q(db);
     if (!RunQuery(q, sql, values, error)) return false;
     while (q.next()) {
