@@ -1,6 +1,7 @@
 // The queries over production records, shared by every tool that shows them, so they always
-// agree: the records that match a filter, in journal order, and the yield per channel and per
-// unit. They read the tables of the journal schema, on a journal file or a central database.
+// agree: the records that match a filter, in journal order, the yield per channel and per unit,
+// and the pace of the parts per socket. They read the tables of the journal schema, on a journal
+// file or a central database.
 #pragma once
 
 #include <QSqlDatabase>
@@ -87,7 +88,8 @@ bool ComputeYield(QSqlDatabase& db, const RecordFilter& filter, YieldReport& rep
                   QString* error);
 
 // The socket a part was made in, as the per-socket figures group parts: the station and its
-// channel. The query takes its columns from SocketColumns, so the key changes in one place.
+// channel. The pace's query takes its columns from SocketColumns (record_query.cpp) and reads
+// them back in ReadSocket, so the key changes there and here alone.
 struct SocketKey {
     QString station;
     int channel = 0;
