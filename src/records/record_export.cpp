@@ -39,7 +39,8 @@ const char* const kColumns[] = {"seq",
                                 "held",
                                 "serial_big_endian",
                                 "serial_downloaded",
-                                "host_counter"};
+                                "host_counter",
+                                "serial_space"};
 
 // A spreadsheet would run a cell that begins like a formula; a unit's message or a station's
 // name is text from outside, so such a cell is kept as text by a leading apostrophe.
@@ -95,6 +96,7 @@ QJsonObject Json(const StoredRecord& r) {
     }
     if (r.downloadedMs != 0) o["serial_downloaded"] = UtcText(r.downloadedMs);
     if (r.hostCounter >= 0) o["host_counter"] = r.hostCounter;
+    if (BlockKnown(r) && !r.serialSpace.isEmpty()) o["serial_space"] = r.serialSpace;
     o["result"] = r.result;
     if (r.status >= 0) o["status"] = r.status;
     o["message"] = r.message;
@@ -158,7 +160,8 @@ void RecordWriter::Write(const StoredRecord& r) {
                                 r.held ? "1" : "0",
                                 BlockKnown(r) ? (r.serialBigEndian ? "1" : "0") : QString(),
                                 r.downloadedMs != 0 ? UtcText(r.downloadedMs) : QString(),
-                                r.hostCounter >= 0 ? QString::number(r.hostCounter) : QString()};
+                                r.hostCounter >= 0 ? QString::number(r.hostCounter) : QString(),
+                                BlockKnown(r) ? Csv(r.serialSpace) : QString()};
     Put(out_, fields.join(',') + "\r\n");
     first_ = false;
 }

@@ -43,6 +43,7 @@ struct StoredRecord {
     int serialIncrement = 0;
     bool serialBigEndian = false;
     qint64 downloadedMs = 0;
+    QString serialSpace;  // of the downloaded block; empty when not known
     // The host's own counter at the operation's start; -1 when it was not running.
     qint64 hostCounter = -1;
     QString result;

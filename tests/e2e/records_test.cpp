@@ -231,13 +231,16 @@ TEST_F(Records, ExportsCarryTheHoldKeepCellsAsTextAndTellAFailedWrite) {
     EXPECT_EQ(csv.exitCode, 0) << csv.err;
     const QStringList lines = QString::fromStdString(csv.out).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[0].endsWith(",offline,held,serial_big_endian,serial_downloaded,host_counter"))
+    EXPECT_TRUE(lines[0].endsWith(
+        ",offline,held,serial_big_endian,serial_downloaded,host_counter,serial_space"))
         << lines[0].toStdString();
     EXPECT_EQ(lines.filter(QRegularExpression(",'=1\\+2,")).size(), 4) << csv.out;
-    // offline and held, then the serial block's byte order, download and the host's counter.
-    EXPECT_EQ(lines.filter(QRegularExpression(",ng,.*,0,1,[^,]*,[^,]*,[^,]*$")).size(), 1)
+    // offline and held, then the serial block's byte order, download, the host's counter and
+    // the block's serial space.
+    EXPECT_EQ(lines.filter(QRegularExpression(",ng,.*,0,1,[^,]*,[^,]*,[^,]*,[^,]*$")).size(), 1)
         << csv.out;
-    EXPECT_EQ(lines.filter(QRegularExpression(",0,0,[^,]*,[^,]*,[^,]*$")).size(), 3) << csv.out;
+    EXPECT_EQ(lines.filter(QRegularExpression(",0,0,[^,]*,[^,]*,[^,]*,[^,]*$")).size(), 3)
+        << csv.out;
 
     ASSERT_TRUE(QFile::exists("/dev/full"));
     QProcess full;
@@ -404,6 +407,8 @@ TEST_F(Records, RecordsTellTheBlockDownloadedToTheirUnit) {
         EXPECT_EQ(o["serial_increment"].toInt(-1), 1);
         EXPECT_TRUE(o["serial_big_endian"].toBool());
         EXPECT_FALSE(o["serial_downloaded"].toString().isEmpty());
+        EXPECT_TRUE(o["serial_space"].toString().endsWith("|00FFFFFF|4|be"))
+            << o["serial_space"].toString().toStdString();
         EXPECT_EQ(o["image_sha256"].toString(), downloadedImage);
         if (command == "auto") {
             EXPECT_EQ(o["host_counter"].toInt(-1), 0x200);
