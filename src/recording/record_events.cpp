@@ -26,15 +26,17 @@ void Put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
 }
 
 // Every setting that changes what a part receives, except the serial number's running value.
+// The serial-number display flags are the window's alone (the byte order reaches the units in
+// snFlags): a project saved with decimal display is the same job.
 std::string SettingsDigest(const Host& host) {
     const ProgSettings& s = host.settings;
     const SerialNumberSettings& sn = host.sn;
     const SelectedChip& c = host.chip;
     std::vector<std::uint8_t> b;
-    for (std::uint8_t v : {s.snFlags, s.supplyFlags, s.outputFlags, s.autoDetect, s.insertSettle,
-                           s.removeSettle, s.powerUpSettle, s.powerDownSettle, s.countLimitOn,
-                           s.writeOptionBytes, s.eepWriteAllowed, sn.snEnable, sn.snLength,
-                           sn.snDisplayFlags, c.targetFlags, c.programFlags, c.familyFlags})
+    for (std::uint8_t v :
+         {s.snFlags, s.supplyFlags, s.outputFlags, s.autoDetect, s.insertSettle, s.removeSettle,
+          s.powerUpSettle, s.powerDownSettle, s.countLimitOn, s.writeOptionBytes, s.eepWriteAllowed,
+          sn.snEnable, sn.snLength, c.targetFlags, c.programFlags, c.familyFlags})
         b.push_back(v);
     Put(b, s.runTime, 2);
     Put(b, s.countLimit, 4);

@@ -114,6 +114,10 @@ TEST_F(Records, ASecondCommandIsASecondRunOfTheSameJob) {
     EXPECT_EQ(sink.records[2].command, "verify");
     EXPECT_EQ(sink.records[2].run.number, sink.records[0].run.number + 1);
     EXPECT_EQ(sink.records[2].job.settingsDigest, sink.records[0].job.settingsDigest);
+    // The serial number's display is the window's alone: the same job.
+    h.sn.snDisplayFlags ^= 0x01;
+    Auto();
+    EXPECT_EQ(sink.records.back().job.settingsDigest, sink.records[0].job.settingsDigest);
     // A changed setting is another job.
     h.settings.eepWriteAllowed = 0;
     Auto();
