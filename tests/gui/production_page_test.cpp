@@ -456,7 +456,16 @@ TEST_F(PageWithUnits, AStartValueAnotherStationDownloadedIsReportedInTheWindow) 
     host->records.station = "station A";
     Check("CheckBoxSN");
     Click("SpdBtnDownLoad");
-    window->close();  // the forwarder ships what is left before it stops
+    // Shipped while the window runs: its closing grace is a few seconds, which a busy machine
+    // may not give the forwarder.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            QString why;
+            return Journal(16).size() == 16 &&
+                   records::ForwardBacklog(window->Records().JournalPath(), &why) == 0;
+        },
+        60000));
+    window->close();
     window.reset();
     host.reset();
     EXPECT_EQ(pg.Psql("SELECT count(*) FROM results WHERE serial_on = 1").trimmed(), "8");
@@ -473,8 +482,16 @@ TEST_F(PageWithUnits, AStartValueAnotherStationDownloadedIsReportedInTheWindow) 
     ASSERT_TRUE(AllUnitsConnected());
     dialogs.boxes.clear();  // the start's own (this folder has no unit firmware file)
     Click("SpdBtnDownLoad");
-    // The window's own timer reports; the test only waits.
-    ASSERT_TRUE(WaitFor([&] { return !dialogs.boxes.empty(); }, 10000));
+    // The window's own timer reports; the test only waits. A machine so busy that the check
+    // took over 5 s has told that first, truthfully; the check's own box is the one looked at.
+    const auto isUnchecked = [](const test::BoxRecord& box) {
+        return box.text.find("could not be checked: central database away") != std::string::npos;
+    };
+    const auto dropUnchecked = [&] {
+        std::erase_if(dialogs.boxes, isUnchecked);
+        return !dialogs.boxes.empty();
+    };
+    ASSERT_TRUE(WaitFor(dropUnchecked, 30000));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Warning);
     const QString memo = window->findChild<QPlainTextEdit*>("InfoMemo")->toPlainText();
@@ -492,6 +509,7 @@ TEST_F(PageWithUnits, AStartValueAnotherStationDownloadedIsReportedInTheWindow) 
     // second box.
     EXPECT_EQ(pg.Psql("SELECT count(*) FROM results WHERE station = 'station B'").trimmed(), "8");
     EXPECT_TRUE(window->Records().TakeDuplicates().empty());
+    std::erase_if(dialogs.boxes, isUnchecked);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
