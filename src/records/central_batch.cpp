@@ -229,7 +229,13 @@ bool CentralBatch::FindDuplicates(const std::vector<qint64>& inserted,
         // Another journal is another station's; rows from before journal ids tell by name.
         "AND NOT coalesce(o.journal_id = n.journal_id, o.station = n.station) "
         "JOIN jobs j ON j.id = n.job_id WHERE n.serial_on = 1 AND n.result = 'ok' "
-        "AND n.command = ? GROUP BY n.serial_space, n.serial_start, o.station ORDER BY min(n.seq), "
+        "AND n.command = ? "
+        // A download run's records may reach the central database in several batches: the
+        // start value is told with the first of them.
+        "AND NOT EXISTS (SELECT 1 FROM results p WHERE p.serial_space = n.serial_space "
+        "AND p.serial_start = n.serial_start AND p.serial_on = 1 AND p.result = 'ok' "
+        "AND p.run_id = n.run_id AND p.seq < n.seq AND p.seq NOT IN (SELECT seq FROM n)) "
+        "GROUP BY n.serial_space, n.serial_start, o.station ORDER BY min(n.seq), "
         "2");
     q.addBindValue(array(inserted));
     q.addBindValue(journal);

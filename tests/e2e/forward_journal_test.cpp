@@ -305,5 +305,47 @@ TEST(ForwardJournal, AFailedBatchIsSentAgainHeldOnceAndItsDuplicateToldOnce) {
     }
 }
 
+// One download run's records shipped in two batches (the writer had not yet the second unit's
+// when the forwarder took the first): the start value another station had is told once. A
+// later download run that hands the same start value out again is told again.
+TEST(ForwardJournal, ADownloadShippedInTwoBatchesIsToldOnce) {
+    PgServer pg;
+    ASSERT_TRUE(pg.Problem().isEmpty()) << pg.Problem().toStdString();
+    QTemporaryDir otherDir;
+    Journal other(otherDir.filePath("production.sqlite3"));
+    ASSERT_TRUE(other.Started());
+    const std::string space = "line.vxp|LKS32MC088R8Tx|00FFFFFF|4|be";
+    Record first = Downloaded("line 1", 0x100);
+    first.serialSpace = space;
+    ASSERT_TRUE(other.Write({first}));
+    QTemporaryDir dir;
+    Journal journal(dir.filePath("production.sqlite3"));
+    ASSERT_TRUE(journal.Started());
+    const auto unit = [&space](int channel, std::int64_t runStartedMs) {
+        Record r = Downloaded("line 2", 0x100);
+        r.serialSpace = space;
+        r.channel = channel;
+        r.run.startedMs = runStartedMs;
+        r.endedMs = runStartedMs + channel;
+        return r;
+    };
+    const auto ship = [&](const QString& path, qint64 through) {
+        Forwarder forwarder(path, UrlOf(pg.Url()));
+        forwarder.Start();
+        forwarder.Stop(std::chrono::seconds(20));
+        EXPECT_EQ(forwarder.ShippedThrough(), through) << forwarder.LastError().toStdString();
+        return forwarder.TakeDuplicates().size();
+    };
+    EXPECT_EQ(ship(other.Path(), 1), 0u);
+    const std::int64_t firstRun = 1'800'000'100'000;
+    ASSERT_TRUE(journal.Write({unit(1, firstRun), unit(2, firstRun)}));
+    EXPECT_EQ(ship(journal.Path(), 2), 1u);
+    ASSERT_TRUE(journal.Write({unit(3, firstRun), unit(4, firstRun)}));
+    EXPECT_EQ(ship(journal.Path(), 4), 0u);
+    const std::int64_t laterRun = firstRun + 60'000;
+    ASSERT_TRUE(journal.Write({unit(1, laterRun), unit(2, laterRun)}));
+    EXPECT_EQ(ship(journal.Path(), 6), 1u);
+}
+
 }  // namespace
 }  // namespace vexlon::test
