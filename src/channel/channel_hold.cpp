@@ -89,12 +89,23 @@ void ReleaseChannel(Host& host, int channel) {
     host.hold.Of(channel).partOpen = running;
     if (!wasHeld) return;
     host.log.ChannelLog(channel, "released");
-    host.events.Publish(ChannelEvent{EventKind::ChannelReleased, channel});
+    ChannelEvent e{EventKind::ChannelReleased, channel};
+    e.message = host.ch[channel].socket;
+    host.events.Publish(e);
 }
 
 void ReleaseAllChannels(Host& host) {
-    for (int n = 1; n <= kMaxChannels; ++n)
+    for (int n = 1; n <= kMaxChannels; ++n) {
+        const ChannelHold h = host.hold.Of(n);
         Clear(host, n);
+        // The records keep the search's release too, so a socket the window let go is not held
+        // again by the journal's count (by the tool, or by the window's next start).
+        if (h.failuresInRow == 0 && !h.held) continue;
+        ChannelEvent e{EventKind::ChannelReleased, n};
+        e.message = host.ch[n].socket;
+        e.value = 1;
+        host.events.Publish(e);
+    }
 }
 
 void SeedFailuresInRow(Host& host, int channel, int failures) {

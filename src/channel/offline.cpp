@@ -42,7 +42,7 @@ void StartOfflineProgrm1Click(Host& host) {
         const int n = static_cast<int>(i) + 1;
         ChannelState& c = host.ch[n];
         c.TimeoutTicks = kTimeoutOfflineOpen;
-        c.PortName = ports[i];
+        BindPort(host, n, ports[i]);
         SerialPort& port = host.Port(n);
         port.SetName(c.PortName);
         port.Open();

@@ -178,17 +178,28 @@ void EnumeratePorts(Host& host) {
     // moment between its closing and its opening the port again in a search of its own.
     const bool ours = ClaimUnits(host).empty();
     if (!ours) host.channelCountOpen = true;
+    host.ch.socketOfPort.clear();
     for (const SerialDevice& d :
          ours ? host.platform.devices.List() : std::vector<SerialDevice>{}) {
         if (d.deviceName.rfind(kDevicePrefix, 0) != 0) continue;
         const PortAccess access = host.platform.devices.Probe(d.portName);
-        if (access == PortAccess::Usable) list.AddSorted(d.portName);
+        if (access == PortAccess::Usable) {
+            list.AddSorted(d.portName);
+            host.ch.socketOfPort[d.portName] = SocketName(d);
+        }
         // A unit the user may not use would otherwise just be missing, with no reason given.
         if (access == PortAccess::NoPermission)
             host.log.AddInfoLine(
                 Format(kNoPermissionLine, d.portName.c_str(), d.deviceName.c_str()));
     }
     list.text = list.items.empty() ? "无可用的串口" : list.items.back();
+}
+
+void BindPort(Host& host, int ch, const std::string& portName) {
+    ChannelState& c = host.ch[ch];
+    c.PortName = portName;
+    const auto socket = host.ch.socketOfPort.find(portName);
+    c.socket = socket != host.ch.socketOfPort.end() ? socket->second : portName;
 }
 
 void DiscoverDevices(Host& host) {
@@ -230,7 +241,7 @@ void DiscoverDevices(Host& host) {
         host.log.AddInfoLine(Format("查找设备%d............", n));
         c.Connected = 0;
         c.TimeoutTicks = kTimeoutIdentify;
-        c.PortName = ports[i];
+        BindPort(host, n, ports[i]);
         SerialPort& port = host.Port(n);
         port.SetName(c.PortName);
         port.Open();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vexlon {
 
@@ -34,6 +35,9 @@ void SendSync(Host& host, int ch);
 // Ports the user may not open are named in an information line each time. Lists none while
 // another program holds the units (Host::claimUnits).
 void EnumeratePorts(Host& host);
+// Binds channel ch to the port, with the socket the last enumeration found for it (the port
+// name when it found none).
+void BindPort(Host& host, int ch, const std::string& portName);
 // The device search: closes, lists, opens and syncs the ports of channels 1 .. ChannelCount.
 // While another program holds the units it touches no port and says why in a line and a box.
 void DiscoverDevices(Host& host);

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "channel/channel_hold.h"
 #include "cli/cli_records.h"
@@ -24,7 +26,8 @@ void StartHolding(Host& host, const CliOptions& o) {
     }
     for (int n = 1; n <= host.ch.ChannelCount; ++n) {
         if (!host.ch[n].Connected) continue;
-        const auto failures = store.FailuresInRow(o.records.station, n, o.holdAfter, &error);
+        const auto failures =
+            store.FailuresInRow(o.records.station, host.ch[n].socket, o.holdAfter, &error);
         if (!failures) {
             std::fprintf(stderr, "warning: --hold-after: %s\n", error.toUtf8().constData());
             return;
@@ -58,17 +61,52 @@ void ReportHeld(Host& host, const CliOptions& o, RunReport& report) {
 int RunRelease(Host& host, const CliOptions& o) {
     records::JournalStore store;
     QString error;
-    records::JournalEntry release;
-    release.isRelease = true;
-    release.record.station = o.records.station;
-    release.record.channel = o.release;
-    release.atMs = host.clock().UtcMilliseconds();
-    if (!store.Open(JournalPath(host, o.records), &error, o.records.access) ||
-        !store.Write({release}, &error)) {
+    const std::string& station = o.records.station;
+    if (!store.Open(JournalPath(host, o.records), &error, o.records.access)) {
         std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
         return kExitBadInput;
     }
-    host.log.ChannelLog(o.release, "released");
+    std::optional<std::string> socket = o.releaseSocket;
+    if (o.release != 0) socket = store.SocketOfChannel(station, o.release, &error);
+    std::optional<records::SocketHold> hold =
+        socket ? store.HoldOf(station, *socket, &error) : std::nullopt;
+    // The journal marks the failure that held a socket; with --hold-after the count alone holds
+    // too, as the runs with that option decide.
+    const std::optional<int> failures =
+        hold && !hold->held && o.holdAfter != 0
+            ? store.FailuresInRow(station, *socket, o.holdAfter, &error)
+            : std::optional<int>(0);
+    if (!hold || !failures) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
+        return kExitBadInput;
+    }
+    if (o.holdAfter != 0 && *failures >= o.holdAfter) hold->held = true;
+    // A release that frees nothing is the operator's mistake (a channel that moved, a typo in a
+    // serial number): saying "released" would leave the socket they meant on hold.
+    if (!hold->held) {
+        const std::string why =
+            o.release != 0 && socket->empty()
+                ? Format("Channel %d: no record of this station on it, nothing held", o.release)
+            : o.release != 0 ? Format("Channel %d (%s): not held", o.release, socket->c_str())
+            : hold->everHeld ? Format("Socket %s: not held", socket->c_str())
+                             : Format("Socket %s: never held at this station", socket->c_str());
+        std::fprintf(stderr, "vexlon-cli: %s (station \"%s\")\n", why.c_str(), station.c_str());
+        return kExitRefused;
+    }
+    records::JournalEntry release;
+    release.isRelease = true;
+    release.record.station = station;
+    release.record.channel = o.release != 0 ? o.release : hold->channel;
+    release.record.socket = *socket;
+    release.atMs = host.clock().UtcMilliseconds();
+    if (!store.Write({release}, &error)) {
+        std::fprintf(stderr, "vexlon-cli: %s\n", error.toUtf8().constData());
+        return kExitBadInput;
+    }
+    if (release.record.channel != 0)
+        host.log.ChannelLog(release.record.channel, "released");
+    else
+        host.log.AddInfoLine("Socket " + *socket + ": released");
     return kExitOk;
 }
 

@@ -183,10 +183,18 @@ bool TakeValues(const QCommandLineParser& p, CliOptions& o, std::string& error) 
     return true;
 }
 
-// The channel number after the release command.
+// What follows the release command: a channel number, or a socket as the records name it. A
+// number is always a channel; sockets are adapters' serial numbers, paths and port names.
 bool TakeReleaseChannel(const std::string& a, CliOptions& o, std::string& error) {
+    const bool number =
+        !a.empty() && std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!number && !a.empty() && a.find_first_of(" \t\r\n") == std::string::npos) {
+        o.releaseSocket = a;
+        return true;
+    }
     if (!ReadInt(a, o.release) || o.release < 1 || o.release > kMaxChannels) {
-        error = "release takes a channel number from 1 to 8, not '" + a + "'";
+        o.release = 0;
+        error = "release takes a channel number from 1 to 8 or a socket, not '" + a + "'";
         return false;
     }
     return true;
@@ -195,7 +203,7 @@ bool TakeReleaseChannel(const std::string& a, CliOptions& o, std::string& error)
 bool TakeCommand(const QStringList& positional, CliOptions& o, std::string& error) {
     for (const QString& argument : positional) {
         const std::string a = ToBytes(argument);
-        if (o.command == "release" && o.release == 0) {
+        if (o.command == "release" && o.release == 0 && o.releaseSocket.empty()) {
             if (!TakeReleaseChannel(a, o, error)) return false;
             continue;
         }
@@ -232,7 +240,8 @@ std::string CheckCombination(const CliOptions& o) {
     if (o.command == "read-address" && (!o.start || !o.length))
         return "read-address needs --start ADDR and --length N";
     if (o.command == "read-address") return CheckReadRange(*o.start, *o.length);
-    if (o.command == "release" && o.release == 0) return "release needs a channel number (1 to 8)";
+    if (o.command == "release" && o.release == 0 && o.releaseSocket.empty())
+        return "release needs a channel number (1 to 8) or a socket";
     if (o.holdAfter != 0 && !o.records.on)
         return "--hold-after decides from the records journal: it cannot go with --no-records";
     if (o.command == "release" && !o.records.on)
@@ -346,8 +355,10 @@ Commands:
   read-address --start ADDR --length N
   offline [--listen SECONDS]      start off-line programming, count run reports (default 10 s)
   firmware-upgrade [--firmware FILE]   upgrade the units (default VexlonRNQ.FWR)
-  release N             release held channel N (1..8): writes a release to the records
-                        journal, so the next run with --hold-after runs the channel again
+  release N | SOCKET    release held channel N (1..8), or a held socket as the records
+                        name it: writes a release to the records journal, so the next run
+                        with --hold-after runs it again; exit 4 when this station does
+                        not hold it
 
 Job:
   --project FILE        a project file, or

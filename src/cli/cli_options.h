@@ -58,8 +58,9 @@ struct CliOptions {
     std::map<std::string, std::string> settings;
     std::vector<std::pair<int, std::string>> wrp;  // --wrp N=VALUE
     RecordOptions records;
-    int holdAfter = 0;  // --hold-after N (2 .. 20); 0: channels are never held
-    int release = 0;    // the channel of the release command
+    int holdAfter = 0;          // --hold-after N (2 .. 20); 0: channels are never held
+    int release = 0;            // the channel of the release command
+    std::string releaseSocket;  // or its socket
     bool help = false;
     bool version = false;
 };

@@ -39,6 +39,9 @@ struct Record {
     int channel = 0;
     std::string port;
     std::string device;
+    // What the hold and the per-socket figures go by: the unit's adapter, as the system knows it
+    // beyond the channel number and the port name (see SocketName).
+    std::string socket;
     std::string unitModel;    // the whole identification text the unit reported
     std::string hostVersion;  // of the program that made the record
     RecordJob job;
@@ -111,10 +114,13 @@ class RecordSink {
         (void)port;
         return {};
     }
-    // The operator released a held channel: the failures before count no more.
-    virtual void Released(const std::string& station, int channel, std::int64_t atMs) {
+    // The failures before count no more on the socket, last seen on the channel: the operator
+    // released it, or a device search cleared the counts.
+    virtual void Released(const std::string& station, int channel, const std::string& socket,
+                          std::int64_t atMs) {
         (void)station;
         (void)channel;
+        (void)socket;
         (void)atMs;
     }
 };

@@ -34,8 +34,16 @@ class SerialPort {
 struct SerialDevice {
     std::string deviceName;  // e.g. "\Device\VCP0"
     std::string portName;    // e.g. "COM5" or "/dev/ttyUSB0"
+    // The unit's socket where the system tells one that outlasts the port's name (an adapter's
+    // serial number, its physical path); empty: the port name is all there is.
+    std::string socket{};
     bool operator==(const SerialDevice&) const = default;
 };
+
+// The identity the hold and the per-socket figures go by.
+inline const std::string& SocketName(const SerialDevice& device) {
+    return device.socket.empty() ? device.portName : device.socket;
+}
 
 // What a test-open of a port found.
 enum class PortAccess {

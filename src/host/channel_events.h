@@ -32,8 +32,8 @@ enum class EventKind : std::uint8_t {
     OfflineRunReport,   // the unit counted a part (outcome, status: its result byte, message)
     SerialAdvanced,     // the job's serial number moved on; value: the new start value
     ChannelHeld,        // the channel is held after failures in a row; value: how many
-    ChannelReleased,    // the operator released the held channel
-    RecordKept,         // the records made a record of the event before it (record)
+    ChannelReleased,  // the socket's count was cleared (message: the socket); value 1: by a search
+    RecordKept,       // the records made a record of the event before it (record)
 };
 
 enum class Outcome : std::uint8_t {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "host/command_table.h"
@@ -52,6 +53,8 @@ struct ChannelState {
     std::uint32_t OkCount = 0;
     std::uint32_t NgCount = 0;
     std::string PortName;
+    // The socket of the unit on PortName (SocketName of its device), bound by the device search.
+    std::string socket;
 };
 
 // How the last operation of a channel ended, for tools that report results (the command-line
@@ -78,6 +81,8 @@ struct ChannelTable {
     std::array<OperationOutcome, kMaxChannels> outcomes{};
     // The command whose operation each channel runs, or ran last.
     std::array<CommandId, kMaxChannels> commands{};
+    // The socket of each port the last port enumeration listed, by port name.
+    std::map<std::string, std::string> socketOfPort;
 
     // Channels are numbered 1 to 8.
     ChannelState& operator[](int channel) {

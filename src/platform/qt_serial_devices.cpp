@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include "core/serial_table.h"
+#include "platform/socket_id.h"
 
 #ifdef Q_OS_WIN
 #include <utility>
@@ -36,7 +37,7 @@ QString TrailingNumber(const QString& name) {
 
 // The ttys that belong to a device with a driver; ports of the FTDI driver are named as the
 // Windows driver names them ("\Device\VCP" + number), every other port "\Device\" + tty name.
-std::vector<SerialDevice> TtyClassDevices(const QString& folder) {
+std::vector<SerialDevice> TtyClassDevices(const QString& folder, const QString& byPath) {
     std::vector<SerialDevice> devices;
     if (folder.isEmpty()) return devices;
     const QStringList names =
@@ -48,7 +49,9 @@ std::vector<SerialDevice> TtyClassDevices(const QString& folder) {
         const QString device = driverName == QLatin1String("ftdi_sio")
                                    ? "\\Device\\VCP" + TrailingNumber(name)
                                    : "\\Device\\" + name;
-        devices.push_back({device.toStdString(), ("/dev/" + name).toStdString()});
+        const SocketFolders where{folder.toStdString(), byPath.toStdString()};
+        devices.push_back({device.toStdString(), ("/dev/" + name).toStdString(),
+                           SocketOfTty(where, name.toStdString())});
     }
     return devices;
 }
@@ -67,7 +70,7 @@ std::vector<SerialDevice> QtSerialDevices::SystemDevices() const {
         TableError(e);
     return std::move(map.devices);
 #else
-    return TtyClassDevices(ttyClass_);
+    return TtyClassDevices(ttyClass_, byPath_);
 #endif
 }
 

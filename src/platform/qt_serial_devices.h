@@ -22,6 +22,8 @@ class QtSerialDevices final : public SerialDevices {
     const std::string& TablePath() const { return tablePath_; }
     // For tests: the folder that stands for /sys/class/tty; empty: list no system devices.
     void SetTtyClassFolder(const QString& folder) { ttyClass_ = folder; }
+    // For tests: the folder that stands for udev's /dev/serial/by-path.
+    void SetByPathFolder(const QString& folder) { byPath_ = folder; }
 
     // Problems with the table file (unreadable, malformed lines) or the registry's serial map;
     // the entries that are sound are listed all the same.
@@ -38,6 +40,7 @@ class QtSerialDevices final : public SerialDevices {
 
     std::string tablePath_;
     QString ttyClass_ = QStringLiteral("/sys/class/tty");
+    QString byPath_ = QStringLiteral("/dev/serial/by-path");
 };
 
 }  // namespace vexlon

@@ -107,6 +107,7 @@ Record Base(Host& host, int ch, std::int64_t startedMs) {
     r.endedMs = host.clock().UtcMilliseconds();
     r.channel = ch;
     r.port = host.ch[ch].PortName;
+    r.socket = host.ch[ch].socket.empty() ? r.port : host.ch[ch].socket;
     if (auto d = k.devices.find(r.port); d != k.devices.end()) r.device = d->second;
     r.unitModel = k.unitModel[static_cast<std::size_t>(ch - 1)];
     r.hostVersion = VEXLON_VERSION;
@@ -307,7 +308,8 @@ void RecordChannelEvent(Host& host, const ChannelEvent& e) {
             break;
         case EventKind::ChannelReleased:
             if (RecordKeeper& k = host.records; k.sink)
-                k.sink->Released(k.station, e.channel, host.clock().UtcMilliseconds());
+                k.sink->Released(k.station, e.channel, std::string(e.message),
+                                 host.clock().UtcMilliseconds());
             break;
         default:
             break;

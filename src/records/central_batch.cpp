@@ -131,11 +131,11 @@ const QString kResultColumns =
     "station, station_seq, project, started_ms, ended_ms, command, channel, port, device, "
     "unit_model, serial_on, serial_start, serial_increment, result, status, message, offline, "
     "held, host_version, journal_id, serial_big_endian, downloaded_ms, host_counter, "
-    "serial_space, run_id, job_id";
+    "serial_space, socket, run_id, job_id";
 const QStringList kResultTypes = {"text",   "bigint", "text", "bigint", "bigint", "text", "int",
                                   "text",   "text",   "text", "int",    "bigint", "int",  "text",
                                   "int",    "text",   "int",  "int",    "text",   "text", "int",
-                                  "bigint", "bigint", "text", "bigint", "bigint"};
+                                  "bigint", "bigint", "text", "text", "bigint", "bigint"};
 
 constexpr int kJournalIdColumn = 19;
 

@@ -63,6 +63,10 @@ const QStringList& TableStatements() {
         "ALTER TABLE results ADD COLUMN IF NOT EXISTS serial_space TEXT",
         "CREATE INDEX IF NOT EXISTS results_serial_space ON results (serial_space, serial_start) "
         "WHERE serial_on = 1 AND result = 'ok'",
+        // Version 3: the unit's socket, which outlasts its channel number; rows from before
+        // knew their port alone.
+        "ALTER TABLE results ADD COLUMN IF NOT EXISTS socket TEXT",
+        "UPDATE results SET socket = port WHERE socket IS NULL",
         "CREATE TABLE IF NOT EXISTS central_schema (version INTEGER NOT NULL)",
         "DELETE FROM central_schema",
         QString("INSERT INTO central_schema VALUES (%1)").arg(kCentralSchemaVersion),

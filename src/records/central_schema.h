@@ -14,7 +14,7 @@
 namespace vexlon::records {
 
 // The version of the central tables this program writes; kept in central_schema.
-inline constexpr int kCentralSchemaVersion = 2;
+inline constexpr int kCentralSchemaVersion = 3;
 inline constexpr const char* kStationRole = "vexlon_station";
 
 // Makes or brings forward the tables, the version and the station role, and grants the role

@@ -41,8 +41,8 @@ const char* const kRead =
     "r.port, r.device, r.unit_model, r.serial_on, r.serial_start, r.serial_increment, "
     "r.result, r.status, r.message, r.offline, r.held, r.host_version, j.part, j.image_sha256, "
     "j.data_sha256, j.settings_digest, j.crc, j.acc, u.station, u.number, u.started_ms, "
-    "u.command, r.serial_big_endian, r.downloaded_ms, r.host_counter, r.serial_space "
-    "FROM results r "
+    "u.command, r.serial_big_endian, r.downloaded_ms, r.host_counter, r.serial_space, "
+    "r.socket FROM results r "
     "JOIN jobs j ON j.id = r.job_id JOIN runs u ON u.id = r.run_id "
     "WHERE r.seq > ? ORDER BY r.seq LIMIT ?";
 
@@ -84,7 +84,7 @@ bool ReadRows(QSqlDatabase& local, qint64 after, std::vector<ForwardRow>& rows, 
             row.result << q.value(i);
         // What the journal had shipped before it had an id is central under the station's key.
         row.result << (row.seq > identity.shippedBefore ? QVariant(identity.id) : QVariant());
-        for (int i = 29; i <= 32; ++i)
+        for (int i = 29; i <= 33; ++i)
             row.result << q.value(i);
         for (int i = 19; i <= 24; ++i)
             row.job << q.value(i);

@@ -60,6 +60,26 @@ QString DownloadWord() {
     return QString::fromUtf8(CommandOf(CommandId::Download).word);
 }
 
+// Channels are numbered over the units that answered a search, so the hold goes by the socket.
+// A record from before knew its port alone, the best identity there was; a release from before
+// freed the socket last seen on its channel.
+QStringList SocketMigration() {
+    return {
+        "ALTER TABLE results ADD COLUMN socket TEXT NOT NULL DEFAULT ''",
+        "UPDATE results SET socket = port",
+        "ALTER TABLE releases ADD COLUMN socket TEXT NOT NULL DEFAULT ''",
+        "UPDATE releases SET socket = coalesce((SELECT r.port FROM results r WHERE "
+        "r.station = releases.station AND r.channel = releases.channel AND "
+        "r.seq <= releases.after_seq ORDER BY r.seq DESC LIMIT 1), '')",
+        "DROP INDEX releases_by_channel",
+        "CREATE INDEX releases_by_socket ON releases (station, socket, after_seq)",
+        // The hold reads a socket's newest parts alone, newest first, in this index.
+        "CREATE INDEX results_hold ON results (station, socket, seq) WHERE " + HoldPartSql(),
+        // Held failures are few: whether a socket is held, or ever was, is one seek.
+        "CREATE INDEX results_held ON results (station, socket, seq) WHERE held = 1",
+    };
+}
+
 // Migration n brings a file from version n - 1 to n. Only ever append.
 const std::vector<QStringList>& Migrations() {
     static const std::vector<QStringList> kMigrations = {
@@ -182,6 +202,7 @@ const std::vector<QStringList>& Migrations() {
                     "NEW.serial_space); END")
                 .arg(DownloadWord()),
         },
+        SocketMigration(),
     };
     return kMigrations;
 }
@@ -199,6 +220,11 @@ bool Exec(QSqlDatabase& db, const QString& sql, QString* error) {
 }
 
 }  // namespace
+
+QString HoldPartSql() {
+    return "offline = 0 AND result <> 'interrupted' AND command IN (" +
+           QString::fromStdString(SqlWordList(&CommandRow::judgesSocket)) + ")";
+}
 
 QString NewJournalId() {
     quint32 words[4];

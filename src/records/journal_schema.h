@@ -7,10 +7,14 @@
 
 namespace vexlon::records {
 
-inline constexpr int kSchemaVersion = 8;
+inline constexpr int kSchemaVersion = 9;
 // The oldest schema the queries read as it stands (the columns they read are all there).
 inline constexpr int kOldestReadableVersion = 1;
 
+// The results the hold judges a socket by (parts of the commands that judge one, not the units'
+// own runs, not interrupted), as a condition over a results row: the hold's index is made with
+// it and the hold's queries say it the same way, so that SQLite reads that index.
+QString HoldPartSql();
 // 128 random bits as 32 hex digits: what a journal is known by centrally.
 QString NewJournalId();
 // The schema version of the open database: 0 for an empty file, -1 (error set) when it cannot

@@ -145,11 +145,13 @@ bool JournalSink::KeepNextSerial(const std::string& space, std::uint32_t next, s
     return false;
 }
 
-void JournalSink::Released(const std::string& station, int channel, std::int64_t atMs) {
+void JournalSink::Released(const std::string& station, int channel, const std::string& socket,
+                           std::int64_t atMs) {
     JournalEntry e;
     e.isRelease = true;
     e.record.station = station;
     e.record.channel = channel;
+    e.record.socket = socket;
     e.atMs = atMs;
     Push(std::move(e));
 }

@@ -57,7 +57,8 @@ class JournalSink : public RecordSink {
     // On the calling thread, through a connection of its own: the writer's queue may be long,
     // and the download must not go before the number is kept.
     bool KeepNextSerial(const std::string& space, std::uint32_t next, std::string* why) override;
-    void Released(const std::string& station, int channel, std::int64_t atMs) override;
+    void Released(const std::string& station, int channel, const std::string& socket,
+                  std::int64_t atMs) override;
     // From the journal as it was at the start, and the good downloads put since.
     UnitDownload LastDownload(const std::string& port) override;
     // Writes what is queued and stops the thread. A journal another program holds is waited

@@ -238,8 +238,8 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
         "INSERT INTO results (station, run_id, job_id, project, started_ms, ended_ms, command, "
         "channel, port, device, unit_model, serial_on, serial_start, serial_increment, result, "
         "status, message, offline, held, host_version, serial_big_endian, downloaded_ms, "
-        "host_counter, serial_space) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?)");
+        "host_counter, serial_space, socket) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QVariant values[] = {
         Text(r.station),
         *run,
@@ -265,7 +265,8 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
         r.downloadedMs != 0 ? QVariant(qint64{r.downloadedMs})
                             : QVariant(QMetaType::fromType<qint64>()),
         r.hostCounterOn ? QVariant(qint64{r.hostCounter}) : QVariant(QMetaType::fromType<qint64>()),
-        r.serialSpace.empty() ? QVariant(QMetaType::fromType<QString>()) : Text(r.serialSpace)};
+        r.serialSpace.empty() ? QVariant(QMetaType::fromType<QString>()) : Text(r.serialSpace),
+        Text(r.socket.empty() ? r.port : r.socket)};
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (q.exec()) {
@@ -307,11 +308,12 @@ bool JournalStore::PutRelease(const JournalEntry& e, QString* error) {
     // Entries are written in the order they came, so every result before the release has its
     // sequence number already.
     q.prepare(
-        "INSERT INTO releases (station, channel, at_ms, after_seq) "
-        "VALUES (?, ?, ?, (SELECT coalesce(max(seq), 0) FROM results))");
+        "INSERT INTO releases (station, channel, at_ms, after_seq, socket) "
+        "VALUES (?, ?, ?, (SELECT coalesce(max(seq), 0) FROM results), ?)");
     q.addBindValue(Text(e.record.station));
     q.addBindValue(e.record.channel);
     q.addBindValue(qint64{e.atMs});
+    q.addBindValue(Text(e.record.socket));
     if (q.exec()) return true;
     *error = q.lastError().text();
     return false;
@@ -380,24 +382,24 @@ std::optional<std::uint32_t> JournalStore::FormerNextSerial(const std::string& p
     return latest;
 }
 
-std::optional<int> JournalStore::FailuresInRow(const std::string& station, int channel, int limit,
+// The newest parts of the socket after its last release, newest first: a seek in the hold's
+// index and at most limit rows, however long the socket's history.
+QString FailuresInRowSql() {
+    return "SELECT result FROM results WHERE station = ? AND socket = ? AND " + HoldPartSql() +
+           " AND seq > (SELECT coalesce(max(after_seq), 0) FROM releases "
+           "WHERE station = ? AND socket = ?) ORDER BY seq DESC LIMIT ?";
+}
+
+std::optional<int> JournalStore::FailuresInRow(const std::string& station,
+                                               const std::string& socket, int limit,
                                                QString* error) {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    // The runs the hold judges a socket by; an interruption is no part. The list is the
-    // command table's own words.
-    static const QString query =
-        "SELECT result FROM results WHERE station = ? AND channel = ? AND offline = 0 AND "
-        "result <> 'interrupted' AND command IN (" +
-        QString::fromStdString(SqlWordList(&CommandRow::judgesSocket)) +
-        ") AND seq > (SELECT coalesce(max(after_seq), 0) FROM releases "
-        "WHERE station = ? AND channel = ?) ORDER BY seq DESC LIMIT ?";
+    static const QString query = FailuresInRowSql();
     q.prepare(query);
-    q.addBindValue(Text(station));
-    q.addBindValue(channel);
-    q.addBindValue(Text(station));
-    q.addBindValue(channel);
-    q.addBindValue(limit);
+    for (const QVariant& v : {QVariant(Text(station)), QVariant(Text(socket)),
+                              QVariant(Text(station)), QVariant(Text(socket)), QVariant(limit)})
+        q.addBindValue(v);
     if (!q.exec()) {
         *error = q.lastError().text();
         return std::nullopt;
@@ -406,6 +408,51 @@ std::optional<int> JournalStore::FailuresInRow(const std::string& station, int c
     while (q.next() && q.value(0).toString() != "ok")
         ++failures;
     return failures;
+}
+
+std::optional<SocketHold> JournalStore::HoldOf(const std::string& station,
+                                               const std::string& socket, QString* error) {
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(
+        "SELECT (SELECT max(seq) FROM results WHERE station = ? AND socket = ? AND held = 1), "
+        "(SELECT max(after_seq) FROM releases WHERE station = ? AND socket = ?)");
+    for (int i = 0; i < 2; ++i) {
+        q.addBindValue(Text(station));
+        q.addBindValue(Text(socket));
+    }
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    SocketHold h;
+    h.everHeld = !q.value(0).isNull();
+    h.held = h.everHeld && q.value(0).toLongLong() > q.value(1).toLongLong();
+    if (!h.everHeld) return h;
+    const qint64 seq = q.value(0).toLongLong();
+    q.prepare("SELECT channel FROM results WHERE seq = ?");
+    q.addBindValue(seq);
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    h.channel = q.value(0).toInt();
+    return h;
+}
+
+std::optional<std::string> JournalStore::SocketOfChannel(const std::string& station, int channel,
+                                                         QString* error) {
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(
+        "SELECT socket FROM results WHERE station = ? AND channel = ? ORDER BY seq DESC LIMIT 1");
+    q.addBindValue(Text(station));
+    q.addBindValue(channel);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return std::nullopt;
+    }
+    return q.next() ? q.value(0).toString().toStdString() : std::string();
 }
 
 bool OpenJournalForReading(QSqlDatabase& db, const QString& path, const QString& connection,

@@ -22,11 +22,17 @@ inline constexpr const char* kJournalFileName = "production.sqlite3";
 // a held channel.
 struct JournalEntry {
     bool isSerial = false;
-    bool isRelease = false;  // of record.station's channel record.channel, at atMs
+    bool isRelease = false;  // of record.station's socket record.socket, at atMs
     Record record;           // the space of a serial entry is record.serialSpace
     std::uint32_t nextSerial = 0;
     std::int64_t atMs = 0;
     bool awaitsCheck = false;  // a download whose start value the central database checks
+};
+
+struct SocketHold {
+    bool held = false;
+    bool everHeld = false;
+    int channel = 0;  // of the newest failure that held it
 };
 
 // How long a connection waits for another one's write lock: 5 s, or VEXLON_JOURNAL_BUSY_MS.
@@ -66,10 +72,17 @@ class JournalStore {
                         QString* error);
     // What was last downloaded, good, to the unit on each port, by port.
     bool UnitDownloads(std::map<std::string, UnitDownload>& out, QString* error);
-    // The station's channel's failed parts in a row since its last good part or release,
+    // The station's socket's failed parts in a row since its last good part or release,
     // counting back at most limit parts; nullopt (error set) when the journal cannot be read.
-    std::optional<int> FailuresInRow(const std::string& station, int channel, int limit,
+    std::optional<int> FailuresInRow(const std::string& station, const std::string& socket,
+                                     int limit, QString* error);
+    // Whether the station holds the socket now (a failure held it, no release since), and
+    // whether it ever did.
+    std::optional<SocketHold> HoldOf(const std::string& station, const std::string& socket,
                                      QString* error);
+    // The socket of the station's newest record on the channel; empty when it has none.
+    std::optional<std::string> SocketOfChannel(const std::string& station, int channel,
+                                               QString* error);
     QSqlDatabase& Db() { return db_; }
 
   private:
@@ -87,6 +100,9 @@ class JournalStore {
     qint64 pendingSeq_ = 0;  // of the transaction not yet committed
     bool busyAtOpen_ = false;
 };
+
+// The hold's count: station, socket, station, socket, limit bound in that order.
+QString FailuresInRowSql();
 
 // Opens an existing journal for reading only; false when it is missing, not a database or of
 // a newer schema.

@@ -40,7 +40,8 @@ const char* const kColumns[] = {"seq",
                                 "serial_big_endian",
                                 "serial_downloaded",
                                 "host_counter",
-                                "serial_space"};
+                                "serial_space",
+                                "socket"};
 
 // A spreadsheet would run a cell that begins like a formula; a unit's message or a station's
 // name is text from outside, so such a cell is kept as text by a leading apostrophe.
@@ -103,6 +104,7 @@ QJsonObject Json(const StoredRecord& r) {
     o["offline"] = r.offline;
     o["held"] = r.held;
     o["host_version"] = r.hostVersion;
+    o["socket"] = r.socket;
     return o;
 }
 
@@ -161,7 +163,8 @@ void RecordWriter::Write(const StoredRecord& r) {
                                 BlockKnown(r) ? (r.serialBigEndian ? "1" : "0") : QString(),
                                 r.downloadedMs != 0 ? UtcText(r.downloadedMs) : QString(),
                                 r.hostCounter >= 0 ? QString::number(r.hostCounter) : QString(),
-                                BlockKnown(r) ? Csv(r.serialSpace) : QString()};
+                                BlockKnown(r) ? Csv(r.serialSpace) : QString(),
+                                Csv(r.socket)};
     Put(out_, fields.join(',') + "\r\n");
     first_ = false;
 }

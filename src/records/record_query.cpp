@@ -48,16 +48,18 @@ QString RecordSelect(const QSqlDatabase& db) {
     const bool versioned = results.contains("host_version");
     const bool downloads = results.contains("downloaded_ms");
     const bool spaces = results.contains("serial_space");
+    const bool sockets = results.contains("socket");
     return QString(
                "SELECT r.seq, r.station, r.run_id, r.job_id, r.project, r.started_ms, r.ended_ms, "
                "r.command, r.channel, r.port, r.device, r.unit_model, r.serial_on, "
                "r.serial_start, r.serial_increment, r.result, r.status, r.message, r.offline, "
                "r.held, j.part, j.image_sha256, j.data_sha256, j.settings_digest, j.crc, j.acc, "
-               "%1, %2, %3 FROM results r JOIN jobs j ON j.id = r.job_id")
+               "%1, %2, %3, %4 FROM results r JOIN jobs j ON j.id = r.job_id")
         .arg(versioned ? "r.host_version" : "''")
         .arg(downloads ? "r.serial_big_endian, r.downloaded_ms, r.host_counter"
                        : "0, NULL, CASE WHEN r.serial_on = 1 THEN r.serial_start END")
-        .arg(spaces ? "r.serial_space" : "NULL");
+        .arg(spaces ? "r.serial_space" : "NULL")
+        .arg(sockets ? "r.socket" : "r.port");
 }
 
 void ReadRecord(const QSqlQuery& q, StoredRecord& s) {
@@ -94,6 +96,7 @@ void ReadRecord(const QSqlQuery& q, StoredRecord& s) {
     const QVariant counter = q.value(i++);
     s.hostCounter = counter.isNull() ? -1 : counter.toLongLong();
     s.serialSpace = q.value(i++).toString();
+    s.socket = q.value(i++).toString();
 }
 
 // A query that ran out of rows, or stopped on an error that then is the answer.

@@ -46,6 +46,7 @@ struct StoredRecord {
     QString serialSpace;  // of the downloaded block; empty when not known
     // The host's own counter at the operation's start; -1 when it was not running.
     qint64 hostCounter = -1;
+    QString socket;  // the port, in a journal from before sockets
     QString result;
     int status = -1;
     QString message;

@@ -190,7 +190,11 @@ TEST_F(JournalIds, AJournalFromBeforeIdsShipsNothingTwiceAndTheRestUnderItsId) {
         ASSERT_EQ(Run(first, "line-1", url).exitCode, 0);
     ASSERT_EQ(
         OnJournal(Journal(first),
-                  {"DROP TRIGGER unit_downloaded", "DROP TABLE unit_downloads",
+                  {"DROP INDEX results_hold", "DROP INDEX results_held",
+                   "ALTER TABLE results DROP COLUMN socket", "DROP INDEX releases_by_socket",
+                   "ALTER TABLE releases DROP COLUMN socket",
+                   "CREATE INDEX releases_by_channel ON releases (station, channel, after_seq)",
+                   "DROP TRIGGER unit_downloaded", "DROP TABLE unit_downloads",
                    "DROP TABLE serial_spaces", "ALTER TABLE results DROP COLUMN serial_space",
                    "ALTER TABLE results DROP COLUMN serial_big_endian",
                    "ALTER TABLE results DROP COLUMN downloaded_ms",
@@ -202,7 +206,7 @@ TEST_F(JournalIds, AJournalFromBeforeIdsShipsNothingTwiceAndTheRestUnderItsId) {
          {"DROP TABLE central_schema", "DROP INDEX results_journal_key, results_station_key",
           "ALTER TABLE results DROP COLUMN journal_id, DROP COLUMN host_version, DROP COLUMN "
           "serial_big_endian, DROP COLUMN downloaded_ms, DROP COLUMN host_counter, DROP COLUMN "
-          "serial_space",
+          "serial_space, DROP COLUMN socket",
           "ALTER TABLE results ADD UNIQUE (station, station_seq)"})
         ASSERT_FALSE(pg.Psql(sql).contains("ERROR")) << sql;
     ASSERT_EQ(pg.Psql("SELECT count(*) FROM information_schema.columns WHERE column_name = "

@@ -176,18 +176,37 @@ TEST_F(JournalWrites, ProgramsOpeningAnOldJournalTogetherAllBringItUpToDate) {
         ASSERT_TRUE(db.open());
         QString error;
         ASSERT_TRUE(records::MigrateJournal(db, &error, 2)) << error.toStdString();
+        // Two failed parts on channel 1: enough for a release with --hold-after 2 to write.
+        QSqlQuery q(db);
+        for (int n = 0; n < 2; ++n)
+            ASSERT_TRUE(
+                q.exec("INSERT INTO results (station, run_id, job_id, project, "
+                       "started_ms, ended_ms, command, channel, port, device, "
+                       "unit_model, serial_on, serial_start, serial_increment, result, "
+                       "status, message, offline) VALUES ('line-9', 1, 1, '', 0, 0, "
+                       "'auto', 1, '/dev/ttyUSB0', '', '', 0, 0, 0, 'ng', 44, '', 0)"));
         db.close();
     }
     QSqlDatabase::removeDatabase("old");
     qputenv("VEXLON_JOURNAL_BUSY_MS", "20000");
-    const QStringList release = {"release", "1", "--records-file", Journal()};
+    const QStringList release = {"release",      "1", "--records-file", Journal(),
+                                 "--hold-after", "2", "--station",      "line-9"};
     const std::vector<CliRun> runs =
         RunClisTogether({release, release, release, release}, dir.path(), 60000);
-    for (const CliRun& r : runs)
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Each finds the journal brought forward; the first to release frees the socket, and a
+    // later one may find nothing left to release.
+    int released = 0;
+    for (const CliRun& r : runs) {
+        EXPECT_TRUE(r.exitCode == 0 ||
+                    (r.exitCode == 4 && r.err.find("not held") != std::string::npos))
+            << r.exitCode << r.err;
+        released += r.exitCode == 0 ? 1 : 0;
+    }
+    EXPECT_GE(released, 1);
     Holder reader(Journal());
     EXPECT_EQ(reader.Value("SELECT version FROM schema_version").toInt(), records::kSchemaVersion);
-    EXPECT_EQ(reader.Value("SELECT count(*) FROM releases").toInt(), 4);
+    EXPECT_EQ(reader.Value("SELECT count(*) FROM releases").toInt(), released);
+    EXPECT_EQ(reader.Value("SELECT DISTINCT socket FROM releases").toString(), "/dev/ttyUSB0");
 }
 
 TEST_F(JournalWrites, ACliRunWaitsForAHeldJournalAndSaysSo) {

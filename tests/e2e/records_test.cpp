@@ -222,6 +222,8 @@ TEST_F(Records, ExportsCarryTheHoldKeepCellsAsTextAndTellAFailedWrite) {
     for (const QJsonValue& v : records) {
         const QJsonObject o = v.toObject();
         EXPECT_EQ(o["station"].toString(), "=1+2");
+        // Units of the simulator sit on ports the system tells no more of.
+        EXPECT_EQ(o["socket"].toString(), o["port"].toString());
         if (!o["held"].toBool()) continue;
         ++held;
         EXPECT_EQ(o["result"].toString(), "ng");
@@ -232,14 +234,18 @@ TEST_F(Records, ExportsCarryTheHoldKeepCellsAsTextAndTellAFailedWrite) {
     const QStringList lines = QString::fromStdString(csv.out).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[0].endsWith(
-        ",offline,held,serial_big_endian,serial_downloaded,host_counter,serial_space"))
+        ",offline,held,serial_big_endian,serial_downloaded,host_counter,serial_space,socket"))
         << lines[0].toStdString();
     EXPECT_EQ(lines.filter(QRegularExpression(",'=1\\+2,")).size(), 4) << csv.out;
-    // offline and held, then the serial block's byte order, download, the host's counter and
-    // the block's serial space.
-    EXPECT_EQ(lines.filter(QRegularExpression(",ng,.*,0,1,[^,]*,[^,]*,[^,]*,[^,]*$")).size(), 1)
+    // offline and held, then the serial block's byte order, download, the host's counter, the
+    // block's serial space and the socket, which is the port here.
+    EXPECT_EQ(
+        lines.filter(QRegularExpression(",ng,.*,0,1,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*/unit\\d$"))
+            .size(),
+        1)
         << csv.out;
-    EXPECT_EQ(lines.filter(QRegularExpression(",0,0,[^,]*,[^,]*,[^,]*,[^,]*$")).size(), 3)
+    EXPECT_EQ(
+        lines.filter(QRegularExpression(",0,0,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*/unit\\d$")).size(), 3)
         << csv.out;
 
     ASSERT_TRUE(QFile::exists("/dev/full"));

@@ -217,7 +217,9 @@ bool SessionRecorder::KeepNextSerial(const std::string& space, std::uint32_t nex
     return true;
 }
 
-void SessionRecorder::Released(const std::string& station, int channel, std::int64_t atMs) {
+void SessionRecorder::Released(const std::string& station, int channel, const std::string& socket,
+                               std::int64_t atMs) {
+    (void)socket;
     holds_.push_back(Format("released channel %d of station \"%s\" at %lld", channel,
                             station.c_str(), static_cast<long long>(atMs)));
 }

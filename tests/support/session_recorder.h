@@ -36,7 +36,8 @@ class SessionRecorder : public RecordSink {
     void Put(const Record& record) override;
     void SerialAdvanced(const std::string& space, std::uint32_t next) override;
     bool KeepNextSerial(const std::string& space, std::uint32_t next, std::string* why) override;
-    void Released(const std::string& station, int channel, std::int64_t atMs) override;
+    void Released(const std::string& station, int channel, const std::string& socket,
+                  std::int64_t atMs) override;
 
   private:
     std::string Masked(std::string text) const;

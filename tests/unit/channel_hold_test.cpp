@@ -22,8 +22,11 @@ using sim::Operation;
 class ReleaseSink : public test::VectorSink {
   public:
     std::vector<int> released;
-    void Released(const std::string&, int channel, std::int64_t) override {
+    std::vector<std::string> sockets;
+    void Released(const std::string&, int channel, const std::string& socket,
+                  std::int64_t) override {
         released.push_back(channel);
+        sockets.push_back(socket);
     }
 };
 
@@ -33,7 +36,7 @@ class Hold : public test::ChannelBench {
     void SetUp() override {
         test::SetLksPart(h);
         test::FillImages(h);
-        rig.Connect();
+        Connect();
         h.records.sink = &sink;
         SetHoldSetting(h, HoldSetting{true, 2});
         h.log.Clear();
@@ -45,6 +48,13 @@ class Hold : public test::ChannelBench {
     void FailPrograms(int ch) {
         rig.Unit(ch).AddFault(
             {.fault = Fault::Status, .operation = Operation::ProgramMain, .status = 0x2C});
+    }
+    // The rig's ports, the second unit's adapter with a serial number of its own.
+    void Connect() {
+        rig.Connect();
+        f.devices.devices[1].socket = "A50285BI";
+        DiscoverDevices(h);
+        rig.Pump();
     }
     std::uint32_t BlankChecks(int ch) { return rig.Unit(ch).Count(Operation::BlankCheck); }
     std::vector<bool> HeldFlags(int ch) const {
@@ -111,6 +121,7 @@ TEST_F(Hold, ReleaseRunsTheChannelAgainAndCountsFromZero) {
     EXPECT_EQ(h.GaugeOf(2).caption, "");
     EXPECT_EQ(LastLine(2), "released");
     EXPECT_EQ(sink.released, (std::vector<int>{2}));
+    EXPECT_EQ(sink.sockets, (std::vector<std::string>{"A50285BI"}));
     // Still failing: it takes two failures again.
     const std::uint32_t checks = BlankChecks(2);
     Auto();
@@ -181,17 +192,41 @@ TEST_F(Hold, OffNeverHoldsAndADeviceSearchReleasesAll) {
     SetHoldSetting(h, HoldSetting{true, 2});
     Auto();
     ASSERT_TRUE(IsHeld(h, 2));
+    // Channel 3 has one failure to its name, channel 1 none: the search clears both counts, and
+    // the records keep the release of each socket that had one, by the socket it was bound to.
+    rig.Unit(3).AddFault(
+        {.fault = Fault::Status, .operation = Operation::ProgramMain, .status = 0x2C});
+    RunChannelLoop(h, StartProgram);
+    rig.Pump();
+    ASSERT_EQ(h.hold.Of(3).failuresInRow, 1);
+    sink.released.clear();
+    sink.sockets.clear();
     DiscoverDevices(h);
     EXPECT_FALSE(IsHeld(h, 2));
     EXPECT_EQ(h.hold.Of(2).failuresInRow, 0);
+    EXPECT_EQ(h.hold.Of(3).failuresInRow, 0);
     EXPECT_FALSE(h.GaugeOf(2).held);
+    EXPECT_EQ(sink.released, (std::vector<int>{2, 3}));
+    EXPECT_EQ(sink.sockets, (std::vector<std::string>{"A50285BI", "COM3"}));
     // Switching holding off releases a held channel.
-    rig.Connect();
+    Connect();
     Auto();
     Auto();
     ASSERT_TRUE(IsHeld(h, 2));
     SetHoldSetting(h, HoldSetting{false, 2});
     EXPECT_FALSE(IsHeld(h, 2));
+}
+
+// Records carry the socket the search bound the channel to: the adapter's identity where the
+// system gave one, the port's name otherwise.
+TEST_F(Hold, RecordsNameTheSocketOfTheirChannel) {
+    Auto();
+    ASSERT_FALSE(sink.records.empty());
+    for (const Record& r : sink.records) {
+        SCOPED_TRACE(r.channel);
+        EXPECT_EQ(r.socket, r.channel == 2 ? "A50285BI" : r.port);
+        EXPECT_EQ(r.port, "COM" + std::to_string(r.channel));
+    }
 }
 
 TEST(HoldSetting, AfterIsKeptWithinItsRange) {
