@@ -96,9 +96,21 @@ MainWindow::MainWindow(Host& host, std::vector<std::string> args, QWidget* paren
     });
     // The page takes each record as it is made; its redraw waits for the page's own timer.
     host_.records.watched = true;
-    host_.events.Subscribe(ChannelEvents::kTally, [page = productionPage_](const ChannelEvent& e) {
-        if (e.kind == EventKind::RecordKept) page->Take(*e.record);
-    });
+    host_.events.Subscribe(ChannelEvents::kTally,
+                           [this, page = productionPage_](const ChannelEvent& e) {
+                               if (e.kind == EventKind::RecordKept) page->Take(*e.record);
+                               if (e.kind == EventKind::SearchStarted) ++searches_;
+                               // The journal is read after the event, not in the middle of the
+                               // unit's reply.
+                               if (e.kind == EventKind::UnitFound && searches_ == 1)
+                                   QMetaObject::invokeMethod(
+                                       this,
+                                       [this, channel = e.channel] {
+                                           records_->RestoreHold(channel);
+                                           SyncAll();
+                                       },
+                                       Qt::QueuedConnection);
+                           });
     productionPage_->SetRunner([this](const std::function<void(Host&)>& h) { Run(h); });
     liveSyncs_.push_back([this] { productionPage_->SyncHold(); });
     qApp->installEventFilter(this);

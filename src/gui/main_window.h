@@ -100,6 +100,9 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<WindowRecords> records_;
     ProductionPage* productionPage_ = nullptr;
     bool firstShowDone_ = false;
+    // Device searches since the window opened: the holds are restored for the units of the
+    // first, the start's own; a later search releases every channel.
+    int searches_ = 0;
     bool syncing_ = false;
     bool tickAllowed_ = false;                      // from the end of the first show to the close
     std::vector<std::function<void()>> syncs_;      // everything

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "channel/channel_hold.h"
 #include "core/format.h"
 #include "host/host.h"
 #include "job/settings_snapshot.h"
@@ -97,6 +100,24 @@ void WindowRecords::ContinueSerialNumbers() {
 
 std::vector<std::uint32_t> WindowRecords::TakeUnchecked() {
     return records_.TakeUnchecked();
+}
+
+void WindowRecords::RestoreHold(int channel) {
+    if (!records_.Recording() || channel < 1 || channel > host_.ch.ChannelCount) return;
+    if (!host_.ch[channel].Connected) return;
+    records::JournalStore store;
+    QString error;
+    // A second connection to the journal; the writer thread has its own.
+    std::optional<int> failures;
+    if (store.Open(JournalPath(), &error, access_))
+        failures = store.FailuresInRow(host_.records.station, host_.ch[channel].socket,
+                                       host_.hold.setting.after, &error);
+    if (!failures) {
+        host_.log.AddInfoLine("Production records: the hold of channel " + std::to_string(channel) +
+                              " not restored: " + error.toStdString());
+        return;
+    }
+    SeedFailuresInRow(host_, channel, *failures);
 }
 
 bool WindowRecords::DuplicatesSettled() const {

@@ -47,6 +47,9 @@ class WindowRecords {
     // the job looks different from the last one checked, and never with a field that does not
     // read as a number (the command's own start tells the operator about that).
     void ContinueSerialNumbers();
+    // The channel's unit answered the start's search: its socket's failures in a row since its
+    // last good part or release, as the journal keeps them, hold it as the tool would.
+    void RestoreHold(int channel);
     // The serial numbers the central database found programmed by another station, once each.
     std::vector<SerialDuplicate> TakeDuplicates();
     // Downloads whose start values could not be checked centrally in time, each counted once.

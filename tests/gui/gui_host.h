@@ -39,7 +39,8 @@ struct GuiHostFixture : HostFixture {
         Platform p{clock, random, gui, devices, {}};
         for (int i = 0; i < kMaxChannels; ++i)
             p.ports[static_cast<std::size_t>(i)] = &ports[static_cast<std::size_t>(i)];
-        host = MakeHost(p);
+        // As the window's program makes it: the hold and the records hear the channels.
+        host = MakeStation(p);
         gui.SetHost(host.get());
     }
 };
