@@ -382,6 +382,29 @@ int main(int argc, char** argv) {
     std::printf(
         "yield and pace of all records, as `yield --since 31d` reads them: %.3f s (CPU %.3f s)\n",
         Seconds(t), CpuSeconds() - cpu);
+    // The hold's count of each socket, as `--hold-after 20` asks it at the start of every run:
+    // a seek in its index however many records the socket has.
+    {
+        constexpr int kRounds = 100;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(FailuresInRowSql())) return Fail(q.lastError().text());
+        t.restart();
+        long long rows = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int unit = 0; unit < 8; ++unit) {
+                const QString socket = QString("/dev/ttyUSB%1").arg(unit);
+                for (const QVariant& v : {QVariant("line-3"), QVariant(socket), QVariant("line-3"),
+                                          QVariant(socket), QVariant(20)})
+                    q.addBindValue(v);
+                if (!q.exec()) return Fail(q.lastError().text());
+                while (q.next())
+                    ++rows;
+            }
+        }
+        std::printf("hold count of a socket: %.3f ms (%lld rows read in %d counts)\n",
+                    Seconds(t) * 1e3 / (kRounds * 8), rows, kRounds * 8);
+    }
     std::FILE* sink = std::fopen("/dev/null", "w");
     RecordFilter lastHour;
     lastHour.sinceMs = now - 3600 * 1000;
