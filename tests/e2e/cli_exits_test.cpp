@@ -128,13 +128,13 @@ TEST_F(CliExits, UsageErrorsAndQueriesTouchNoLog) {
     const struct {
         QStringList args;
         int exitCode;
-        const char* said;  // on standard error (exit 2) or standard output
+        const char* said;  // on standard error (exit 2 or 4) or standard output
     } cases[] = {
         {{"--log-dir", "logs", "--bogus", "auto"}, 2, "vexlon-cli: Unknown option 'bogus'."},
         {{"auto", "--chip", kPart, "--wait-ms", "x", "--log-dir", "logs"}, 2, "(--wait-ms)"},
         {{"records", "--bogus", "--log-dir", "logs"}, 2, "unknown option --bogus"},
         {{"ports", "--serial-table", "empty.table", "--log-dir", "logs"}, 3, ""},
-        {{"release", "2", "--log-dir", "logs"}, 0, "Channel 2: released"},
+        {{"release", "2", "--log-dir", "logs"}, 4, "Channel 2: no record of this station"},
         {{"parts", "--log-dir", "logs"}, 0, "LKS32MC088R8Tx"},
         {{"--help", "--log-dir", "logs"}, 0, "Exit codes:"},
         {{"--version", "--log-dir", "logs"}, 0, "vexlon-cli "},
@@ -144,7 +144,8 @@ TEST_F(CliExits, UsageErrorsAndQueriesTouchNoLog) {
         const CliRun r = RunCli(c.args, dir.path());
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_TRUE(Has(c.exitCode == 2 ? r.err : r.out, c.said)) << r.out << r.err;
+        EXPECT_TRUE(Has(c.exitCode == 2 || c.exitCode == 4 ? r.err : r.out, c.said))
+            << r.out << r.err;
         EXPECT_FALSE(Has(r.out, "Hello Vexlon200RNQ User!")) << r.out;
         EXPECT_FALSE(QFile::exists(File("run.log")));
         EXPECT_FALSE(QFile::exists(File("RNQxLogS")));
