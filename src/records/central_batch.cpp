@@ -132,10 +132,10 @@ const QString kResultColumns =
     "unit_model, serial_on, serial_start, serial_increment, result, status, message, offline, "
     "held, host_version, journal_id, serial_big_endian, downloaded_ms, host_counter, "
     "serial_space, socket, run_id, job_id";
-const QStringList kResultTypes = {"text",   "bigint", "text", "bigint", "bigint", "text", "int",
-                                  "text",   "text",   "text", "int",    "bigint", "int",  "text",
-                                  "int",    "text",   "int",  "int",    "text",   "text", "int",
-                                  "bigint", "bigint", "text", "text", "bigint", "bigint"};
+const QStringList kResultTypes = {"text",   "bigint", "text", "bigint", "bigint", "text",  "int",
+                                  "text",   "text",   "text", "int",    "bigint", "int",   "text",
+                                  "int",    "text",   "int",  "int",    "text",   "text",  "int",
+                                  "bigint", "bigint", "text", "text",   "bigint", "bigint"};
 
 constexpr int kJournalIdColumn = 19;
 

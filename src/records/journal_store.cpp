@@ -238,7 +238,8 @@ bool JournalStore::PutResult(const Record& r, QString* error) {
         "INSERT INTO results (station, run_id, job_id, project, started_ms, ended_ms, command, "
         "channel, port, device, unit_model, serial_on, serial_start, serial_increment, result, "
         "status, message, offline, held, host_version, serial_big_endian, downloaded_ms, "
-        "host_counter, serial_space, socket) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "host_counter, serial_space, socket) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, "
         "?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QVariant values[] = {
         Text(r.station),

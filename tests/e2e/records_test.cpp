@@ -239,10 +239,9 @@ TEST_F(Records, ExportsCarryTheHoldKeepCellsAsTextAndTellAFailedWrite) {
     EXPECT_EQ(lines.filter(QRegularExpression(",'=1\\+2,")).size(), 4) << csv.out;
     // offline and held, then the serial block's byte order, download, the host's counter, the
     // block's serial space and the socket, which is the port here.
-    EXPECT_EQ(
-        lines.filter(QRegularExpression(",ng,.*,0,1,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*/unit\\d$"))
-            .size(),
-        1)
+    EXPECT_EQ(lines.filter(QRegularExpression(",ng,.*,0,1,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*/unit\\d$"))
+                  .size(),
+              1)
         << csv.out;
     EXPECT_EQ(
         lines.filter(QRegularExpression(",0,0,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*/unit\\d$")).size(), 3)

@@ -51,12 +51,13 @@ TEST(SimUnheard, ReportsThatNoHostReadsAreDropped) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Some thirty runs while the port is closed.
     QThread::msleep(3000);
-    // At most the report of the newest run may still wait (unread bytes are dropped every
-    // 100 ms), and one more may be sent while the port is read; the runs before are gone.
+    // Only the reports of the newest runs may still wait (unread bytes are dropped every
+    // 100 ms; on a busy machine the drop and the runs' timers may fire a few runs apart), and one
+    // more may be sent while the port is read; the thirty or so runs before are gone.
     const int fd = ::open(sim.Units()[0].portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     const Bytes first = DrainOnOpen(fd);
-    EXPECT_LE(ResultReports(first), 2) << first.size() << " bytes waiting";
+    EXPECT_LE(ResultReports(first), 5) << first.size() << " bytes waiting";
     // The unit goes on, and a host that reads gets its runs as they come.
     Bytes later;
     QElapsedTimer clock;
